@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "Error.h"
+#include "Value.h"
+
+using kit::Array;
+using kit::Value;
+
+TEST(ToString, TextFormsOfEachKind) {
+  kit::setDateFormat("dd/mm/yyyy");
+  const struct {
+    Value value;
+    const char* text;
+  } cases[] = {
+      {Value("abc "), "abc "},
+      {Value(12), "12"},
+      {Value(-3), "-3"},
+      {Value::number(1.5, 2), "1.50"},
+      {Value::number(1.0 / 3.0, 2), "0.3333333333333333"},
+      {Value::number(12.5, 1), "12.5"},
+      {Value(true), ".T."},
+      {Value(false), ".F."},
+      {Value(), "NIL"},
+      {Value(kit::Date::fromYmd(2024, 3, 5)), "05/03/2024"},
+      {Value(kit::Date{}), "  /  /    "},
+      {Value(Array{1, 2}), ""},
+      {Value(kit::Map()), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kit::TOSTRING(c.value), c.text);
+}
+
+TEST(Value, EmptinessFollowsTheLibraryRules) {
+  EXPECT_TRUE(Value().isEmpty());
+  EXPECT_TRUE(Value(" \t\r\n").isEmpty());
+  EXPECT_FALSE(Value(" x").isEmpty());
+  EXPECT_TRUE(Value(0).isEmpty());
+  EXPECT_TRUE(Value(false).isEmpty());
+  EXPECT_TRUE(Value(Array{}).isEmpty());
+  EXPECT_FALSE(Value(Array{Value()}).isEmpty());
+}
+
+TEST(Value, ArraysAreSharedByReference) {
+  Value a = Array{1, 2};
+  Value b = a;
+  b.asArray().append(3);
+  EXPECT_EQ(a.asArray().size(), 3u);
+  Array deep = a.asArray().deepCopy();
+  deep.append(4);
+  EXPECT_EQ(a.asArray().size(), 3u);
+}
+
+TEST(Value, ExactAndListSearchEqualities) {
+  EXPECT_TRUE(kit::exactEquals(Value("AB"), Value("AB")));
+  EXPECT_FALSE(kit::exactEquals(Value("ABC"), Value("AB")));
+  EXPECT_FALSE(kit::exactEquals(Value(), Value(1)));
+  EXPECT_THROW(kit::exactEquals(Value("1"), Value(1)), kit::Error);
+  EXPECT_TRUE(kit::listMatches(Value("ABC"), Value("AB")));
+  EXPECT_TRUE(kit::listMatches(Value("ABC"), Value("")));
+  EXPECT_FALSE(kit::listMatches(Value("1"), Value(1)));
+  EXPECT_TRUE(kit::listMatches(Value(2), Value::number(2.0, 2)));
+}
+
+TEST(Val, ReadsTheLeadingNumber) {
+  EXPECT_EQ(kit::VAL("1-2").asNumber(), 1);
+  EXPECT_EQ(kit::VAL(".16").asNumber(), 0.16);
+  EXPECT_EQ(kit::VAL(".16").decimals(), 2);
+  EXPECT_EQ(kit::VAL("-3").asNumber(), -3);
+  EXPECT_EQ(kit::VAL("abc").asNumber(), 0);
+}
+
+TEST(Dates, JulianRoundTripAndFormat) {
+  for (int y : {1900, 1999, 2000, 2024, 2099}) {
+    const kit::Date d = kit::Date::fromYmd(y, 2, 28);
+    int yy, mm, dd;
+    d.ymd(yy, mm, dd);
+    EXPECT_EQ(yy * 10000 + mm * 100 + dd, y * 10000 + 228);
+  }
+  EXPECT_TRUE(kit::Date::fromYmd(2023, 2, 29).empty());
+  EXPECT_EQ(kit::parseDate("29/02/2024", "dd/mm/yyyy"), kit::Date::fromYmd(2024, 2, 29));
+  EXPECT_EQ(kit::Date::fromYmd(2024, 3, 5).dtos(), "20240305");
+}
