@@ -79,3 +79,30 @@ TEST(Dates, JulianRoundTripAndFormat) {
   EXPECT_EQ(kit::parseDate("29/02/2024", "dd/mm/yyyy"), kit::Date::fromYmd(2024, 2, 29));
   EXPECT_EQ(kit::Date::fromYmd(2024, 3, 5).dtos(), "20240305");
 }
+
+#include "CodePage.h"
+#include "TextFile.h"
+
+#include <filesystem>
+
+TEST(CodePage, ConvertsBothWays) {
+  EXPECT_EQ(kit::toUtf8("Caf\xE9"), "Café");
+  EXPECT_EQ(kit::toUtf8("\x82", "CP850"), "é");
+  EXPECT_EQ(kit::toUtf8("\x82", "CP437"), "é");
+  EXPECT_EQ(kit::fromUtf8("Código"), "C\xF3" "digo");
+  EXPECT_EQ(kit::fromUtf8("a\xE4\xB8\xAD" "b"), "a?b");
+  EXPECT_STREQ(kit::codePageForMark(0), "CP1252");
+  EXPECT_STREQ(kit::codePageForMark(0x02), "CP850");
+}
+
+TEST(TextFile, WholeFileRoundTripWithEndOfFileByte) {
+  const auto dir = std::filesystem::temp_directory_path() / "quorel-textfile";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "a.txt").string();
+  ASSERT_TRUE(kit::writeWholeFile(path, "one\r\n"));
+  EXPECT_EQ(std::filesystem::file_size(path), 6u);
+  EXPECT_EQ(kit::readWholeFile(path).value(), "one\r\n");
+  EXPECT_FALSE(kit::readWholeFile((dir / "missing").string()).has_value());
+  EXPECT_FALSE(kit::writeWholeFile((dir / "no/such/dir/x").string(), "x"));
+  std::filesystem::remove_all(dir);
+}
