@@ -95,9 +95,16 @@ class Services {
   virtual std::int64_t seekFile(FileHandle h, std::int64_t offset, SeekOrigin origin) = 0;
   // Flushes the file's data to the device.
   virtual bool syncFile(FileHandle h) = 0;
-  // Gives an open handle another sharing mode (its access stays). Fails with
-  // kErrSharingViolation, keeping the old mode, when other handles conflict.
-  virtual int changeShareMode(FileHandle h, int mode) = 0;
+  // Puts the finished file `from` (open through fromHandle) in the place of
+  // `path`, which `handle` has open with `mode`, in one rename. It succeeds
+  // only while no other handle has `path` open. On success `handle` is a
+  // handle on the new file, open FO_READWRITE | FO_EXCLUSIVE, and fromHandle
+  // is used up. On failure `path` is untouched, `from` is closed and deleted,
+  // and `handle` still has `path` open with `mode`. A `handle` that is not
+  // open (0 or below) stands for a `path` that nobody here holds, or that
+  // does not exist yet.
+  virtual int replaceOpenFile(FileHandle& handle, int mode, const std::string& path,
+                              FileHandle fromHandle, const std::string& from) = 0;
   // Whether any handle, of this process or another, has the file open.
   virtual bool fileInUse(const std::string& path) = 0;
   // Deletes a file; kErrSharingViolation while any handle has it open.

@@ -345,7 +345,30 @@ class PosixServices final : public Services {
 
   bool syncFile(FileHandle h) override { return h > 0 && ::fsync(static_cast<int>(h)) == 0; }
 
-  int changeShareMode(FileHandle h, int mode) override {
+  int replaceOpenFile(FileHandle& handle, int mode, const std::string& path,
+                      FileHandle fromHandle, const std::string& from) override {
+    // Taken with no sharing while renaming: no other handle goes on reading
+    // a file that is no longer there, and a session hold is never orphaned.
+    const bool held = handle > 0;
+    int rc = held ? changeShareMode(handle, (mode & 3) | FO_EXCLUSIVE) : kErrNone;
+    if (rc == kErrNone) {
+      rc = renameFile(from, path);
+      if (rc != kErrNone && held) changeShareMode(handle, mode);
+    }
+    if (rc != kErrNone) {
+      closeFile(fromHandle);
+      removeFile(from);
+      return rc;
+    }
+    if (held) closeFile(handle);
+    handle = fromHandle;
+    return kErrNone;
+  }
+
+ private:
+  // Gives an open handle another sharing mode (its access stays); fails with
+  // kErrSharingViolation, keeping the old mode, when other handles conflict.
+  int changeShareMode(FileHandle h, int mode) {
     std::lock_guard lock(mutex_);
     const auto it = open_.find(static_cast<int>(h));
     if (h <= 0 || it == open_.end()) return kErrInvalidHandle;
@@ -359,6 +382,8 @@ class PosixServices final : public Services {
     return kErrNone;
   }
 
+
+ public:
   bool fileInUse(const std::string& path) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

@@ -318,8 +318,7 @@ bool qFile::copyRange(kit::os::FileHandle to, std::int64_t from, std::int64_t en
 
 // Writes the new contents into the temporary file beside this one and puts it
 // in place with one rename, so the file is either the old one or the whole
-// new one. While renaming, this handle holds the file with no sharing, so no
-// other handle keeps reading a file that is no longer there.
+// new one; it is not replaced while another handle has it open.
 bool qFile::rewrite(std::int64_t at, std::int64_t removeCount, std::int64_t insertCount) {
   const std::int64_t size = fileSize();
   if (size < 0) return false;
@@ -354,15 +353,11 @@ bool qFile::rewrite(std::int64_t at, std::int64_t removeCount, std::int64_t inse
     const auto perms = std::filesystem::status(cName, ec).permissions();
     if (!ec) std::filesystem::permissions(temp, perms, ec);
   }
-  const int oldMode = nMode;
-  if (os().changeShareMode(hFile, (oldMode & 3) | kit::os::FO_EXCLUSIVE) != kit::os::kErrNone)
-    return abandon();
-  if (os().renameFile(temp, cName) != kit::os::kErrNone) {
-    os().changeShareMode(hFile, oldMode);
-    return abandon();
+  if (os().replaceOpenFile(hFile, nMode, cName, out, temp) != kit::os::kErrNone) {
+    if (hFile <= 0) hFile = -1;
+    GoTo(at);
+    return false;
   }
-  os().closeFile(hFile);
-  hFile = out;
   nMode = kit::os::FO_READWRITE | kit::os::FO_EXCLUSIVE;
   nLen = size - (restFrom - at) + insertCount;
   GoTo(std::min(at, nLen));

@@ -170,10 +170,15 @@ int replaceFileUnlessHeld(const std::string& path, std::string_view bytes) {
     const auto perms = fs::status(path, ec).permissions();
     if (!ec) fs::permissions(temp, perms, ec);
   }
-  if (rc == kit::os::kErrNone) rc = os.renameFile(temp, path);
-  os.closeFile(out);
-  if (rc != kit::os::kErrNone) os.removeFile(temp);
-  if (hold > 0) os.closeFile(hold);
+  if (rc != kit::os::kErrNone) {
+    os.closeFile(out);
+    os.removeFile(temp);
+    if (hold > 0) os.closeFile(hold);
+    return rc;
+  }
+  kit::os::FileHandle handle = hold;
+  rc = os.replaceOpenFile(handle, kit::os::FO_READ | kit::os::FO_EXCLUSIVE, path, out, temp);
+  if (handle > 0) os.closeFile(handle);
   return rc;
 }
 
