@@ -78,6 +78,22 @@ ShareFacts factsOf(int mode) {
   return f;
 }
 
+// Whole-file flock, where OFD locks are missing: exclusive when the open
+// denies anything, shared otherwise. Coarser than the Windows rules (two
+// deny-write readers exclude each other) but never lets a held file be had.
+int flockMove(int fd, const ShareFacts& to) {
+  const int op = (to.deniesRead || to.deniesWrite) ? LOCK_EX : LOCK_SH;
+  if (::flock(fd, op | LOCK_NB) == 0) return kErrNone;
+  return errno == EWOULDBLOCK ? kErrSharingViolation : kErrNone;
+}
+
+bool flockHeld(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  ::flock(fd, LOCK_UN);
+  return false;
+}
+
+#ifdef F_OFD_SETLK
 enum LockByte : int { kReads = 0, kWrites = 1, kDeniesRead = 2, kDeniesWrite = 3 };
 constexpr off_t kLockBase = off_t(1) << 62;
 
@@ -90,7 +106,6 @@ bool wants(const ShareFacts& f, int byte) {
   }
 }
 
-#ifdef F_OFD_SETLK
 void setByte(int fd, int byte, short type) {
   struct flock fl {};
   fl.l_type = type;
@@ -121,7 +136,7 @@ bool conflicts(int fd, const ShareFacts& f) {
 
 // Moves fd's locks from `from` to `to`: takes the new ones first, so the
 // description is never without its old locks while it checks.
-int moveLocks(int fd, const ShareFacts& from, const ShareFacts& to) {
+int ofdMove(int fd, const ShareFacts& from, const ShareFacts& to) {
   for (int b = 0; b < 4; ++b)
     if (wants(to, b) && !wants(from, b)) setByte(fd, b, F_RDLCK);
   if (conflicts(fd, to)) {
@@ -134,22 +149,35 @@ int moveLocks(int fd, const ShareFacts& from, const ShareFacts& to) {
   return kErrNone;
 }
 
-bool anyoneHolds(int fd) { return othersHold(fd, 0, 4); }
+bool ofdHeld(int fd) { return othersHold(fd, 0, 4); }
+
+// Whether the file's file system takes OFD locks; some network file systems
+// do not, and then every kiosk on that share falls back to flock alike.
+bool ofdWorks(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase;
+  fl.l_len = 4;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
+}
+#endif
+
+int moveLocks(int fd, const ShareFacts& from, const ShareFacts& to) {
+#ifdef F_OFD_SETLK
+  if (ofdWorks(fd)) return ofdMove(fd, from, to);
 #else
-// Without OFD locks: one whole-file flock per description, exclusive when the
-// open denies anything, shared otherwise.
-int moveLocks(int fd, const ShareFacts&, const ShareFacts& to) {
-  const int op = (to.deniesRead || to.deniesWrite) ? LOCK_EX : LOCK_SH;
-  if (::flock(fd, op | LOCK_NB) == 0) return kErrNone;
-  return errno == EWOULDBLOCK ? kErrSharingViolation : kErrNone;
+  (void)from;
+#endif
+  return flockMove(fd, to);
 }
 
 bool anyoneHolds(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
-  ::flock(fd, LOCK_UN);
-  return false;
-}
+#ifdef F_OFD_SETLK
+  if (ofdWorks(fd)) return ofdHeld(fd);
 #endif
+  return flockHeld(fd);
+}
 
 // A descriptor that is never 0, so that every open handle is above 0.
 int aboveZero(int fd) {

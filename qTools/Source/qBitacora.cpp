@@ -55,6 +55,10 @@ std::string joinEntry(const kit::Array& items) {
 
 qBitacora::qBitacora(const std::string& name) { New(name); }
 
+std::shared_ptr<qBitacora> QBITACORA(const std::string& name) {
+  return std::make_shared<qBitacora>(name);
+}
+
 qBitacora& qBitacora::New(const std::string& name) {
   int y = 0, m = 0, d = 0;
   kit::Date::today().ymd(y, m, d);

@@ -2,6 +2,7 @@
 // Bitacoras beside the user files.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Value.h"
@@ -25,5 +26,8 @@ class qBitacora {
 
   std::string path() const { return cDir + cFileLog; }
 };
+
+// A new log object (QBITACORA() then New).
+std::shared_ptr<qBitacora> QBITACORA(const std::string& name = "Bitacora.txt");
 
 }  // namespace qtools

@@ -90,6 +90,8 @@ QUser::StatusShowHook& statusShowHook() {
 
 }  // namespace
 
+std::shared_ptr<QUser> QUSER() { return std::make_shared<QUser>(); }
+
 std::string QGETLOCALIP() { return kit::os::services().hostAddress(); }
 
 std::string QNETGETUSER() { return kit::os::services().networkUserName(); }

@@ -99,6 +99,9 @@ class QUser {
   bool passWordRead_ = false;
 };
 
+// A new user object (QUSER() then New).
+std::shared_ptr<QUser> QUSER();
+
 std::string QGETLOCALIP();
 std::string QNETGETUSER();
 // The version 3.3 password cipher (its own inverse). Empty for a missing or
