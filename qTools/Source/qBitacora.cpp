@@ -9,6 +9,7 @@
 #include "Error.h"
 #include "Os.h"
 #include "TextFile.h"
+#include "qToolsArray.h"
 #include "qToolsDisk.h"
 
 namespace qtools {
@@ -30,25 +31,6 @@ std::string clock(const kit::Timestamp& t) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", secs / 3600 % 100, secs / 60 % 60, secs % 60);
   return buf;
-}
-
-// The entry's values joined by one blank, as the library's list join does it:
-// a nested array gives its own join and a line break, without separator.
-std::string joinEntry(const kit::Array& items) {
-  std::string out;
-  const std::size_t n = items.size();
-  for (std::size_t i = 1; i <= n; ++i) {
-    const kit::Value& item = items[i];
-    if (item.isArray()) {
-      out += joinEntry(item.asArray()) + "\r\n";
-      continue;
-    }
-    std::string text;
-    kit::guarded([&] { text = kit::TOSTRING(item); });
-    out += text;
-    if (i < n) out += ' ';
-  }
-  return out;
 }
 
 }  // namespace
@@ -91,7 +73,7 @@ void qBitacora::Action(const kit::Value& entry) {
     items = entry.asArray();
   else
     items.append(entry);
-  const std::string line = clock(kit::Timestamp::now()) + ": " + joinEntry(items) + "\r\n";
+  const std::string line = clock(kit::Timestamp::now()) + ": " + QARRAY2LIST(items) + "\r\n";
   // Nothing is reported; a log that exists but cannot be read is left alone
   // rather than replaced by the new line.
   kit::guarded([&] {
