@@ -204,7 +204,7 @@ int dbftoolCreate(const std::vector<std::string>& args) {
     writer.finish();
     return 0;
   } catch (const Usage& u) {
-    std::fprintf(stderr, "dbftool create: %s\n%s", u.message.c_str(), dbftoolCreateUsage());
+    std::fprintf(stderr, "dbftool create: %s (dbftool create --help shows the syntax)\n", u.message.c_str());
     return 2;
   } catch (const kit::Error& e) {
     std::fprintf(stderr, "dbftool create: %s (%s)\n", kit::TOSTRING(e.DESCRIPTION).c_str(),
