@@ -163,6 +163,7 @@ class TreeWalker {
     const int kl = t_.keyLength;
     std::size_t keyEnd = at + 512;
     std::string prev;
+    int prevTrail = 0;
     std::size_t used = 0;
     for (int i = 0; i < count; ++i) {
       std::uint64_t v = 0;
@@ -172,6 +173,10 @@ class TreeWalker {
       const auto dup = static_cast<int>((v >> recBits) & dupMask);
       const auto trail = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
       if (i == 0 && dup != 0) broken("first key of a leaf shares a prefix");
+      // Kept within the stored part of the previous key, so that readers that
+      // do not restore its padding decode it too.
+      if (i > 0 && dup > kl - prevTrail) broken("duplicate count reaches into the previous key's padding");
+      prevTrail = trail;
       const int len = kl - dup - trail;
       if (len < 0) broken("counts longer than the key");
       keyEnd -= static_cast<std::size_t>(len);

@@ -1,5 +1,6 @@
 #include "CdxNodes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -48,7 +49,9 @@ bool LeafPacker::tryAdd(const unsigned char* key, std::uint32_t recno) {
   while (trail < keyLength_ && key[keyLength_ - 1 - trail] == pad_) ++trail;
   int dup = 0;
   if (!entries_.empty()) {
-    const int limit = keyLength_ - trail;
+    // Shared bytes count only up to the stored part of both keys: a reader
+    // that keeps the previous key without its padding still decodes it.
+    const int limit = keyLength_ - std::max(trail, entries_.back().trail);
     while (dup < limit && key[dup] == last_[static_cast<std::size_t>(dup)]) ++dup;
   }
   const int storedLen = keyLength_ - dup - trail;

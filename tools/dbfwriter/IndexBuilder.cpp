@@ -134,18 +134,16 @@ IndexBuilder::IndexBuilder(std::vector<TagSpec> tags, const std::vector<FieldLay
   }
 }
 
-void IndexBuilder::write(File& index, const RecordScanner& scan, std::uint32_t counter) const {
-  if (tags_.empty()) fail("an index needs at least one tag", index.path(), kit::EG_ARG);
+std::vector<unsigned char> IndexBuilder::build(const RecordScanner& scan, std::uint32_t counter) const {
+  if (tags_.empty()) fail("an index needs at least one tag", "CDX", kit::EG_ARG);
   const bool directoryInline = tags_.size() <= kTagsInOneLeaf;
-  std::uint64_t pos = kIndexHeaderSize + (directoryInline ? kNodeSize : 0);
+  std::vector<unsigned char> file(kIndexHeaderSize + (directoryInline ? kNodeSize : 0));
 
   struct DirEntry {
     std::string name;  // blank-padded to 10
     std::uint32_t header;
   };
   std::vector<DirEntry> directory;
-  std::vector<unsigned char> header(kIndexHeaderSize);
-  std::vector<unsigned char> image;
 
   for (const Tag& tag : tags_) {
     const auto kl = static_cast<std::size_t>(tag.key.length());
@@ -173,20 +171,19 @@ void IndexBuilder::write(File& index, const RecordScanner& scan, std::uint32_t c
       order.resize(out);
     }
 
-    const auto headerAt = static_cast<std::uint32_t>(pos);
-    if (pos + kIndexHeaderSize > 0xFFFFFFFFull) fail("index larger than 4 GB", index.path(), kit::EG_WRITE);
-    image.clear();
+    if (file.size() + kIndexHeaderSize > 0xFFFFFFFFull) fail("index larger than 4 GB", "CDX", kit::EG_WRITE);
+    const auto headerAt = static_cast<std::uint32_t>(file.size());
+    file.resize(file.size() + kIndexHeaderSize);
+    std::vector<unsigned char> nodes;
     const std::uint32_t root = appendTree(
-        image, headerAt + kIndexHeaderSize, tag.key.length(), tag.key.padByte(), order.size(),
+        nodes, headerAt + kIndexHeaderSize, tag.key.length(), tag.key.padByte(), order.size(),
         [&](std::size_t i) { return k + order[i] * kl; }, [&](std::size_t i) { return recnos[order[i]]; });
     unsigned char options = kOptCompact | kOptCompound;
     if (tag.spec.unique) options |= kOptUnique;
     if (!tag.spec.forExpression.empty()) options |= kOptFor;
-    writeIndexHeader(header.data(), root, tag.key.length(), options, tag.spec.descending, tag.spec.expression,
-                     tag.spec.forExpression, counter);
-    index.writeAt(headerAt, header.data(), header.size());
-    index.writeAt(headerAt + kIndexHeaderSize, image.data(), image.size());
-    pos = headerAt + kIndexHeaderSize + image.size();
+    writeIndexHeader(file.data() + headerAt, root, tag.key.length(), options, tag.spec.descending,
+                     tag.spec.expression, tag.spec.forExpression, counter);
+    file.insert(file.end(), nodes.begin(), nodes.end());
     std::string name = tag.spec.name;
     name.resize(kTagNameLength, ' ');
     directory.push_back(DirEntry{name, headerAt});
@@ -198,22 +195,25 @@ void IndexBuilder::write(File& index, const RecordScanner& scan, std::uint32_t c
     LeafPacker leaf(kTagNameLength, ' ');
     for (const DirEntry& e : directory)
       leaf.tryAdd(reinterpret_cast<const unsigned char*>(e.name.data()), e.header);
-    std::vector<unsigned char> node(kNodeSize);
-    leaf.write(node.data(), kRoot | kLeaf, -1, -1);
-    index.writeAt(kIndexHeaderSize, node.data(), node.size());
+    leaf.write(file.data() + kIndexHeaderSize, kRoot | kLeaf, -1, -1);
   } else {
-    image.clear();
+    std::vector<unsigned char> nodes;
     dirRoot = appendTree(
-        image, static_cast<std::uint32_t>(pos), kTagNameLength, ' ', directory.size(),
+        nodes, static_cast<std::uint32_t>(file.size()), kTagNameLength, ' ', directory.size(),
         [&](std::size_t i) { return reinterpret_cast<const unsigned char*>(directory[i].name.data()); },
         [&](std::size_t i) { return directory[i].header; });
-    index.writeAt(pos, image.data(), image.size());
-    pos += image.size();
+    file.insert(file.end(), nodes.begin(), nodes.end());
   }
-  writeIndexHeader(header.data(), dirRoot, kTagNameLength, kOptCompact | kOptCompound | kOptDirectory, false, "",
+  writeIndexHeader(file.data(), dirRoot, kTagNameLength, kOptCompact | kOptCompound | kOptDirectory, false, "",
                    "", counter);
-  index.writeAt(0, header.data(), header.size());
-  index.truncate(pos);
+  return file;
+}
+
+void IndexBuilder::write(File& index, const RecordScanner& scan, std::uint32_t counter) const {
+  const std::vector<unsigned char> file = build(scan, counter);
+  const IndexWriteLock lock(index);
+  index.writeAt(0, file.data(), file.size());
+  index.truncate(file.size());
 }
 
 }  // namespace dbfw

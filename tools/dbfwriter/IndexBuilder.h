@@ -43,8 +43,13 @@ class IndexBuilder {
   // Checks and compiles the tags; raises kit::Error on a bad tag.
   IndexBuilder(std::vector<TagSpec> tags, const std::vector<FieldLayout>& fields);
 
-  // Replaces the contents of `index` with the compound index of the records
-  // that scan visits; every header carries the update counter.
+  // The whole compound index file for the records that scan visits; every
+  // header carries the update counter.
+  std::vector<unsigned char> build(const RecordScanner& scan, std::uint32_t counter) const;
+
+  // Builds the index, then replaces the contents of `index` with it under
+  // the index byte lock, so other writers and locking readers wait only for
+  // the write itself.
   void write(File& index, const RecordScanner& scan, std::uint32_t counter) const;
 
  private:

@@ -159,7 +159,6 @@ std::uint32_t TableEditor::append(const std::vector<kit::Value>& values, bool de
 void TableEditor::rebuildIndex() {
   if (!cdx_.isOpen()) return;
   const IndexBuilder builder(tags_, header_.fields);
-  const IndexWriteLock lock(cdx_);
   ++counter_;
   builder.write(cdx_, [&](const RecordVisitor& visit) { scanRecords(dbf_, header_, visit); }, counter_);
 }

@@ -112,7 +112,6 @@ void TableWriter::finish() {
   if (memo_) memo_->finish();
   if (cdx_.isOpen()) {
     const IndexBuilder builder(spec_.tags, header_.fields);
-    const IndexWriteLock lock(cdx_);
     builder.write(cdx_, [&](const RecordVisitor& visit) { scanRecords(dbf_, header_, visit); }, 0);
   }
   finished_ = true;
