@@ -231,6 +231,7 @@ TEST(TableEdit, DamagedFilesGiveAnErrorNotACrash) {
       {"directory root not on a node boundary", "Params.cdx", 0, std::string("\x01\x04\x00\x00", 4)},
       {"leaf counting more keys than fit", "Params.cdx", 0x402, std::string("\xff\x7f", 2)},
       {"leaf links to itself", "Params.cdx", 0x408, std::string("\x00\x04\x00\x00", 4)},
+      {"leaf packing wider than its entries", "Params.cdx", 0x414, std::string("\x40", 1)},
   };
   for (const Damage& d : cases) {
     ScratchDir dir("edit");

@@ -130,8 +130,9 @@ std::vector<LeafEntry> decodeLeaf(const unsigned char* node, int keyLength, unsi
   const std::uint32_t recMask = std::uint32_t{node[14]} | (std::uint32_t{node[15]} << 8) |
                                 (std::uint32_t{node[16]} << 16) | (std::uint32_t{node[17]} << 24);
   const int dupMask = node[18], trailMask = node[19];
-  const int recBits = node[20], dupBits = node[21], bytes = node[23];
-  if (bytes < 1 || bytes > 8 || recBits + dupBits > 64 || count * bytes > kLeafSpace)
+  const int recBits = node[20], dupBits = node[21], trailBits = node[22], bytes = node[23];
+  if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
+      recBits + dupBits + trailBits > bytes * 8 || count * bytes > kLeafSpace)
     fail("damaged index leaf", "CDX", kit::EG_CORRUPTION);
   std::vector<LeafEntry> out;
   std::string prev(static_cast<std::size_t>(keyLength), static_cast<char>(padByte));
