@@ -46,8 +46,8 @@ struct FieldLayout {
   int offset = 0;
 };
 
-// Checks the specs and places the fields; raises kit::Error on a bad spec.
-std::vector<FieldLayout> layoutFields(const std::vector<FieldSpec>& specs);
+// Checks the field definitions and places the fields; raises kit::Error on a bad one.
+std::vector<FieldLayout> layoutFields(const std::vector<FieldSpec>& definitions);
 // 1 (the deleted mark) plus every field's length.
 int recordLength(const std::vector<FieldLayout>& fields);
 // Index of the named field (case ignored), -1 when absent.

@@ -1,10 +1,10 @@
 // Writing dBase tables in the published FoxPro-compatible formats: the DBF
 // table, its FPT memo file and its structural CDX compound index.
 //
-//   dbfw::TableSpec spec;
-//   spec.fields = {{"CODIGO", dbfw::FieldType::Character, 15}, {"PRECIO1", dbfw::FieldType::Numeric, 12, 2}};
-//   spec.tags = {{"Codigo", "CODIGO"}};
-//   dbfw::TableWriter w("Datos/Articulo", spec);
+//   dbfw::TableSpec def;
+//   def.fields = {{"CODIGO", dbfw::FieldType::Character, 15}, {"PRECIO1", dbfw::FieldType::Numeric, 12, 2}};
+//   def.tags = {{"Codigo", "CODIGO"}};
+//   dbfw::TableWriter w("Datos/Articulo", def);
 //   w.append({"7501055300075", 21.5});
 //   w.finish();
 //
@@ -32,9 +32,9 @@ namespace dbfw {
 class TableWriter {
  public:
   // Creates the table (".dbf" is added to a name without extension), and its
-  // memo file and index when the spec has memo fields and tags, replacing
+  // memo file and index when the definition has memo fields and tags, replacing
   // files of those names; stale companions are removed. Raises kit::Error
-  // on a bad spec or when another program has one of the files open.
+  // on a bad definition or when another program has one of the files open.
   TableWriter(const std::string& table, TableSpec spec);
   // An unfinished table is removed: a half-written one is no use to anybody.
   ~TableWriter();
@@ -111,7 +111,7 @@ class TableEditor {
   std::unique_ptr<MemoWriter> memo_;
 };
 
-// Tag specs and the highest update counter of an existing compound index.
+// Tag definitions and the highest update counter of an existing compound index.
 struct IndexDescription {
   std::vector<TagSpec> tags;  // in the order of their headers in the file
   std::uint32_t counter = 0;
