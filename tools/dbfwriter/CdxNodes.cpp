@@ -1,0 +1,158 @@
+#include "CdxNodes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace dbfw {
+
+namespace {
+
+void putLe16(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void putLe32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void putBe32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+void putNodeHead(unsigned char* node, std::uint16_t attr, int count, std::int32_t left, std::int32_t right) {
+  putLe16(node, attr);
+  putLe16(node + 2, static_cast<std::uint32_t>(count));
+  putLe32(node + 4, static_cast<std::uint32_t>(left));
+  putLe32(node + 8, static_cast<std::uint32_t>(right));
+}
+
+}  // namespace
+
+LeafPacking leafPackingFor(int keyLength, std::uint32_t maxRecno) {
+  LeafPacking p{};
+  p.countBits = std::bit_width(static_cast<unsigned>(keyLength));
+  const int need = std::bit_width(maxRecno);
+  p.bytes = 3;
+  while (p.bytes * 8 - 2 * p.countBits < need) ++p.bytes;
+  p.recBits = p.bytes * 8 - 2 * p.countBits;
+  if (p.recBits > 32) p.recBits = 32;
+  return p;
+}
+
+LeafPacker::LeafPacker(int keyLength, unsigned char padByte)
+    : keyLength_(keyLength), pad_(padByte), last_(static_cast<std::size_t>(keyLength), padByte) {}
+
+bool LeafPacker::tryAdd(const unsigned char* key, std::uint32_t recno) {
+  int trail = 0;
+  while (trail < keyLength_ && key[keyLength_ - 1 - trail] == pad_) ++trail;
+  int dup = 0;
+  if (!entries_.empty()) {
+    // Shared bytes count only up to the stored part of both keys: a reader
+    // that keeps the previous key without its padding still decodes it.
+    const int limit = keyLength_ - std::max(trail, entries_.back().trail);
+    while (dup < limit && key[dup] == last_[static_cast<std::size_t>(dup)]) ++dup;
+  }
+  const int storedLen = keyLength_ - dup - trail;
+  const std::uint32_t maxRec = recno > maxRecno_ ? recno : maxRecno_;
+  const LeafPacking p = leafPackingFor(keyLength_, maxRec);
+  const std::size_t need = (entries_.size() + 1) * static_cast<std::size_t>(p.bytes) + stored_.size() +
+                           static_cast<std::size_t>(storedLen);
+  if (!entries_.empty() && need > static_cast<std::size_t>(kLeafSpace)) return false;
+  entries_.push_back(Entry{recno, dup, trail});
+  stored_.append(reinterpret_cast<const char*>(key) + dup, static_cast<std::size_t>(storedLen));
+  std::memcpy(last_.data(), key, static_cast<std::size_t>(keyLength_));
+  maxRecno_ = maxRec;
+  return true;
+}
+
+void LeafPacker::clear() {
+  entries_.clear();
+  stored_.clear();
+  maxRecno_ = 0;
+}
+
+void LeafPacker::write(unsigned char* node, std::uint16_t attr, std::int32_t left, std::int32_t right) const {
+  std::memset(node, 0, kNodeSize);
+  const LeafPacking p = leafPackingFor(keyLength_, maxRecno_);
+  putNodeHead(node, attr, count(), left, right);
+  const std::size_t used = entries_.size() * static_cast<std::size_t>(p.bytes) + stored_.size();
+  putLe16(node + 12, static_cast<std::uint32_t>(kLeafSpace - static_cast<int>(used)));
+  const std::uint32_t recMask = p.recBits >= 32 ? 0xFFFFFFFFu : (1u << p.recBits) - 1;
+  const auto countMask = static_cast<unsigned char>((1u << p.countBits) - 1);
+  putLe32(node + 14, recMask);
+  node[18] = countMask;
+  node[19] = countMask;
+  node[20] = static_cast<unsigned char>(p.recBits);
+  node[21] = static_cast<unsigned char>(p.countBits);
+  node[22] = static_cast<unsigned char>(p.countBits);
+  node[23] = static_cast<unsigned char>(p.bytes);
+  unsigned char* info = node + kLeafEntriesAt;
+  int keyEnd = kNodeSize;
+  std::size_t from = 0;
+  for (const Entry& e : entries_) {
+    const std::uint64_t v = std::uint64_t{e.recno} | (std::uint64_t(e.dup) << p.recBits) |
+                            (std::uint64_t(e.trail) << (p.recBits + p.countBits));
+    for (int b = 0; b < p.bytes; ++b) info[b] = static_cast<unsigned char>(v >> (8 * b));
+    info += p.bytes;
+    const int len = keyLength_ - e.dup - e.trail;
+    keyEnd -= len;
+    std::memcpy(node + keyEnd, stored_.data() + from, static_cast<std::size_t>(len));
+    from += static_cast<std::size_t>(len);
+  }
+}
+
+int interiorCapacity(int keyLength) { return kInteriorSpace / (keyLength + 8); }
+
+void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::int32_t left, std::int32_t right,
+                       int keyLength, const InteriorEntry* entries, int count) {
+  std::memset(node, 0, kNodeSize);
+  putNodeHead(node, attr, count, left, right);
+  unsigned char* p = node + 12;
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(p, entries[i].key, static_cast<std::size_t>(keyLength));
+    putBe32(p + keyLength, entries[i].recno);
+    putBe32(p + keyLength + 4, entries[i].child);
+    p += keyLength + 8;
+  }
+}
+
+}  // namespace dbfw
+
+#include "DbfTypes.h"
+#include "Error.h"
+
+namespace dbfw {
+
+std::vector<LeafEntry> decodeLeaf(const unsigned char* node, int keyLength, unsigned char padByte) {
+  const int count = node[2] | (node[3] << 8);
+  const std::uint32_t recMask = std::uint32_t{node[14]} | (std::uint32_t{node[15]} << 8) |
+                                (std::uint32_t{node[16]} << 16) | (std::uint32_t{node[17]} << 24);
+  const int dupMask = node[18], trailMask = node[19];
+  const int recBits = node[20], dupBits = node[21], trailBits = node[22], bytes = node[23];
+  if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
+      recBits + dupBits + trailBits > bytes * 8 || count * bytes > kLeafSpace)
+    fail("damaged index leaf", "CDX", kit::EG_CORRUPTION);
+  std::vector<LeafEntry> out;
+  std::string prev(static_cast<std::size_t>(keyLength), static_cast<char>(padByte));
+  int keyEnd = kNodeSize;
+  for (int i = 0; i < count; ++i) {
+    std::uint64_t v = 0;
+    for (int b = bytes - 1; b >= 0; --b) v = (v << 8) | node[kLeafEntriesAt + i * bytes + b];
+    const auto recno = static_cast<std::uint32_t>(v) & recMask;
+    const int dup = static_cast<int>(v >> recBits) & dupMask;
+    const int trail = static_cast<int>(v >> (recBits + dupBits)) & trailMask;
+    const int len = keyLength - dup - trail;
+    keyEnd -= len;
+    if (len < 0 || keyEnd < kLeafEntriesAt + count * bytes) fail("damaged index leaf", "CDX", kit::EG_CORRUPTION);
+    std::string key = prev.substr(0, static_cast<std::size_t>(dup));
+    key.append(reinterpret_cast<const char*>(node + keyEnd), static_cast<std::size_t>(len));
+    key.append(static_cast<std::size_t>(trail), static_cast<char>(padByte));
+    out.push_back(LeafEntry{key, recno});
+    prev = key;
+  }
+  return out;
+}
+
+}  // namespace dbfw

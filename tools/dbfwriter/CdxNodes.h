@@ -1,0 +1,90 @@
+// The nodes of a compact (CDX) B-tree, 512 bytes each.
+//
+// Leaf (exterior) node: attributes, key count, left and right siblings, free
+// space, then the packing of its entries: record-number mask, duplicate- and
+// trailing-count masks, their bit widths and the bytes per entry. Entries
+// follow from byte 24 (record number, duplicate count and trailing count in
+// one little-endian integer); the key bytes that remain after dropping the
+// prefix shared with the previous key and the trailing pad bytes are stored
+// from the end of the node backwards.
+// Interior node: attributes, key count, siblings, then entries of the full
+// key, the record number and the child's offset (both big-endian); each
+// entry names the last key of its child.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dbfw {
+
+inline constexpr int kNodeSize = 512;
+inline constexpr int kIndexHeaderSize = 1024;
+inline constexpr int kLeafEntriesAt = 24;
+inline constexpr int kLeafSpace = kNodeSize - kLeafEntriesAt;  // 488
+inline constexpr int kInteriorSpace = kNodeSize - 12;          // 500
+
+enum NodeAttr : std::uint16_t { kInterior = 0, kRoot = 1, kLeaf = 2 };
+
+struct LeafPacking {
+  int recBits;
+  int countBits;  // for both the duplicate and the trailing count
+  int bytes;
+};
+
+// The narrowest packing (at least 3 bytes, as the xBase programs write) that
+// holds record numbers up to maxRecno and counts up to keyLength.
+LeafPacking leafPackingFor(int keyLength, std::uint32_t maxRecno);
+
+// Gathers the entries of one leaf, in key order.
+class LeafPacker {
+ public:
+  LeafPacker(int keyLength, unsigned char padByte);
+
+  // Adds the entry when it fits; false (nothing added) when the node is full.
+  bool tryAdd(const unsigned char* key, std::uint32_t recno);
+  int count() const { return static_cast<int>(entries_.size()); }
+  const unsigned char* lastKey() const { return last_.data(); }
+  std::uint32_t lastRecno() const { return entries_.empty() ? 0 : entries_.back().recno; }
+  // Writes the node into node[0..511].
+  void write(unsigned char* node, std::uint16_t attr, std::int32_t left, std::int32_t right) const;
+  void clear();
+
+ private:
+  struct Entry {
+    std::uint32_t recno;
+    int dup;
+    int trail;
+  };
+  int keyLength_;
+  unsigned char pad_;
+  std::vector<Entry> entries_;
+  std::string stored_;  // the stored key bytes, in entry order
+  std::vector<unsigned char> last_;
+  std::uint32_t maxRecno_ = 0;
+};
+
+struct InteriorEntry {
+  const unsigned char* key;  // keyLength bytes
+  std::uint32_t recno;
+  std::uint32_t child;
+};
+
+// Entries per interior node for a key length.
+int interiorCapacity(int keyLength);
+void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::int32_t left, std::int32_t right,
+                       int keyLength, const InteriorEntry* entries, int count);
+
+}  // namespace dbfw
+
+namespace dbfw {
+
+struct LeafEntry {
+  std::string key;  // keyLength bytes, padding restored
+  std::uint32_t recno;
+};
+
+// Decodes a leaf node; raises kit::Error when its packing is impossible.
+std::vector<LeafEntry> decodeLeaf(const unsigned char* node, int keyLength, unsigned char padByte);
+
+}  // namespace dbfw

@@ -1,0 +1,67 @@
+// Index keys computed from the bytes of a record.
+//
+// Keys are stored so that comparing their bytes gives their order:
+// character keys as the field bytes, blank-padded; numeric keys as the
+// 8-byte big-endian double with the sign bit flipped (all bits inverted for
+// negatives); date keys the same form of the Julian day number (0 for the
+// empty date).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DbfTypes.h"
+
+namespace dbfw {
+
+enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D' };
+
+void encodeNumericKey(double value, unsigned char out[8]);
+void encodeDateKey(kit::Date date, unsigned char out[8]);
+double decodeNumericKey(const unsigned char in[8]);
+
+// The value of a numeric field's text (blank: 0).
+double numericFieldValue(const char* text, int length);
+
+class KeyExpression {
+ public:
+  // Compiles FIELD, UPPER(expr), DTOS(datefield) and expr+expr (character
+  // parts only) over the table's fields; raises kit::Error otherwise.
+  static KeyExpression compile(std::string_view text, const std::vector<FieldLayout>& fields);
+
+  KeyType type() const { return type_; }
+  int length() const { return length_; }
+  // The byte that fills the end of a short key: blank or zero.
+  unsigned char padByte() const { return type_ == KeyType::Character ? ' ' : 0; }
+  void build(const char* record, unsigned char* out) const;
+
+ private:
+  struct Part {
+    int offset;
+    int length;
+    bool upper;
+  };
+  KeyType type_ = KeyType::Character;
+  int length_ = 0;
+  std::vector<Part> parts_;
+  int sourceOffset_ = 0;  // numeric and date keys: their field
+  int sourceLength_ = 0;
+};
+
+class ForCondition {
+ public:
+  // Empty text: every record. Else DELETED() or a logical field, optionally
+  // negated with !, .NOT. or NOT.
+  static ForCondition compile(std::string_view text, const std::vector<FieldLayout>& fields);
+  bool matches(const char* record) const;
+
+ private:
+  enum class Test { All, Deleted, Field };
+  Test test_ = Test::All;
+  bool negate_ = false;
+  int offset_ = 0;
+};
+
+}  // namespace dbfw
