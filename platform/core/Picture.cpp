@@ -1,0 +1,105 @@
+#include "Picture.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kit {
+
+std::string roundedDecimal(double value, int decimals) {
+  if (!std::isfinite(value)) return "*";
+  const bool negative = value < 0;
+  // Significant digits as written: 15 is all a double carries reliably.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+  // buf: d.dddddddddddddde[+-]xx
+  std::string mantissa;
+  mantissa += buf[0];
+  mantissa.append(buf + 2, 14);
+  const int exponent = std::atoi(buf + 17);
+  // Digits with the point after position `pointAt`.
+  int pointAt = exponent + 1;
+  std::string digits = mantissa;
+  if (pointAt <= 0) {
+    digits.insert(0, static_cast<std::size_t>(1 - pointAt), '0');
+    pointAt = 1;
+  }
+  if (static_cast<int>(digits.size()) < pointAt + decimals + 1)
+    digits.append(static_cast<std::size_t>(pointAt + decimals + 1) - digits.size(), '0');
+  const std::size_t keep = static_cast<std::size_t>(pointAt + decimals);
+  const bool roundUp = digits[keep] >= '5';
+  digits.resize(keep);
+  if (roundUp) {
+    int i = static_cast<int>(keep) - 1;
+    for (; i >= 0; --i) {
+      if (digits[static_cast<std::size_t>(i)] == '9') {
+        digits[static_cast<std::size_t>(i)] = '0';
+      } else {
+        ++digits[static_cast<std::size_t>(i)];
+        break;
+      }
+    }
+    if (i < 0) {
+      digits.insert(0, 1, '1');
+      ++pointAt;
+    }
+  }
+  std::string whole = digits.substr(0, static_cast<std::size_t>(pointAt));
+  const std::string fraction = digits.substr(static_cast<std::size_t>(pointAt));
+  const std::size_t firstNonZero = whole.find_first_not_of('0');
+  whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
+  const bool isZero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  std::string out = (negative && !isZero) ? "-" : "";
+  out += whole;
+  if (decimals > 0) out += "." + fraction;
+  return out;
+}
+
+std::string formatPicture(double value, std::string_view picture) {
+  auto isDigitSlot = [](char c) { return c == '9' || c == '#'; };
+  const std::size_t point = picture.find('.');
+  int decimals = 0;
+  if (point != std::string_view::npos)
+    for (std::size_t i = point + 1; i < picture.size(); ++i)
+      if (isDigitSlot(picture[i])) ++decimals;
+
+  const std::string text = roundedDecimal(value, decimals);
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t textPoint = text.find('.');
+  const std::string whole = text.substr(negative ? 1 : 0, textPoint == std::string::npos
+                                                              ? std::string::npos
+                                                              : textPoint - (negative ? 1 : 0));
+  const std::string fraction = textPoint == std::string::npos ? "" : text.substr(textPoint + 1);
+
+  std::string out(picture);
+  // Integer part, right to left.
+  const std::size_t intEnd = point == std::string_view::npos ? picture.size() : point;
+  std::size_t next = whole.size();  // digits of `whole` still to place
+  bool minusPending = negative;
+  for (std::size_t i = intEnd; i-- > 0;) {
+    const char c = picture[i];
+    if (isDigitSlot(c) || c == ',') {
+      if (c == ',' && next > 0) {
+        out[i] = ',';
+      } else if (isDigitSlot(c) && next > 0) {
+        out[i] = whole[--next];
+      } else if (minusPending) {
+        out[i] = '-';
+        minusPending = false;
+      } else {
+        out[i] = ' ';
+      }
+    }
+  }
+  if (next > 0 || minusPending) {  // too wide for the template
+    for (char& c : out)
+      if (c != '.') c = '*';
+    return out;
+  }
+  // Decimal part, left to right.
+  std::size_t f = 0;
+  for (std::size_t i = intEnd + 1; i < picture.size(); ++i)
+    if (isDigitSlot(picture[i])) out[i] = f < fraction.size() ? fraction[f++] : '0';
+  return out;
+}
+
+}  // namespace kit
