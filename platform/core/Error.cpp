@@ -1,6 +1,9 @@
 #include "Error.h"
 
+#include <cstring>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -21,14 +24,35 @@ const char* Error::what() const noexcept {
 namespace {
 thread_local Frame* tInnermost = nullptr;
 thread_local int tGuardDepth = 0;
+// Frames left while an exception unwound them, innermost first: what a
+// failure thrown without kit::raise would have had on its trace.
+thread_local std::vector<std::pair<const char*, int>> tUnwound;
+
+Array traceFrom(const std::vector<std::pair<const char*, int>>& unwound) {
+  Array trace{Value(kStackTraceTitle)};
+  for (const auto& [routine, line] : unwound) trace.append(Array{Value(routine), Value(line)});
+  const Array active = Frame::snapshot();
+  for (const Value& pair : active.items()) trace.append(pair);
+  return trace;
+}
 }  // namespace
 
-Frame::Frame(const char* routine, int line, bool builtin)
-    : routine_(routine), line_(line), builtin_(builtin), outer_(tInnermost) {
+Frame::Frame(const char* routine, int line, bool builtin, const char* file)
+    : routine_(routine),
+      line_(line),
+      builtin_(builtin),
+      file_(file),
+      uncaught_(std::uncaught_exceptions()),
+      outer_(tInnermost) {
+  // A new call after an exception was handled: that unwinding is over.
+  if (uncaught_ == 0) tUnwound.clear();
   tInnermost = this;
 }
 
-Frame::~Frame() { tInnermost = outer_; }
+Frame::~Frame() {
+  if (std::uncaught_exceptions() > uncaught_) tUnwound.emplace_back(routine_, builtin_ ? 0 : line_);
+  tInnermost = outer_;
+}
 
 void Frame::markLine(int line) {
   for (Frame* f = tInnermost; f; f = f->outer_) {
@@ -48,29 +72,47 @@ Array Frame::snapshot() {
 
 bool Frame::innermostHasLines() { return tInnermost && !tInnermost->builtin_; }
 
+bool Frame::innermostDeclaredIn(const char* file) {
+  if (!innermostHasLines()) return false;
+  const char* own = tInnermost->file_;
+  return !own || !file || std::strcmp(own, file) == 0;
+}
+
 int guardDepth() { return tGuardDepth; }
 
 namespace detail {
-GuardScope::GuardScope() { ++tGuardDepth; }
+GuardScope::GuardScope() {
+  ++tGuardDepth;
+  tUnwound.clear();
+}
 GuardScope::~GuardScope() { --tGuardDepth; }
 
 Error fromStd(const std::exception& e) {
   Error err(e.what(), typeid(e).name(), EG_UNSUPPORTED);
-  Array trace{Value(kStackTraceTitle)};
-  for (const Value& pair : Frame::snapshot().items()) trace.append(pair);
-  err.CARGO = trace;
+  err.CARGO = traceFrom(tUnwound);
+  tUnwound.clear();
   return err;
+}
+
+Error fromUnknown() {
+  Error err("Unknown failure", "", EG_UNSUPPORTED);
+  err.CARGO = traceFrom(tUnwound);
+  tUnwound.clear();
+  return err;
+}
+
+void completeTrace(Error& e) {
+  if (e.CARGO.isNil()) e.CARGO = traceFrom(tUnwound);
+  tUnwound.clear();
 }
 }  // namespace detail
 
 [[noreturn]] void raise(Error e, std::source_location at) {
-  // The raising routine's own line, unless the innermost frame is the kit's.
-  if (Frame::innermostHasLines()) Frame::markLine(static_cast<int>(at.line()));
-  if (tGuardDepth > 0 && e.CARGO.isNil()) {
-    Array trace{Value(kStackTraceTitle)};
-    for (const Value& pair : Frame::snapshot().items()) trace.append(pair);
-    e.CARGO = trace;
-  }
+  // The raising routine's own line, unless the innermost frame is the kit's
+  // or the failure comes from a helper in another file.
+  if (Frame::innermostDeclaredIn(at.file_name())) Frame::markLine(static_cast<int>(at.line()));
+  tUnwound.clear();
+  if (tGuardDepth > 0 && e.CARGO.isNil()) e.CARGO = traceFrom({});
   throw e;
 }
 

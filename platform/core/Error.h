@@ -71,7 +71,9 @@ inline constexpr const char* kStackTraceTitle = "Xailer: Error stack trace.";
 // One active routine on the trace stack (RAII).
 class Frame {
  public:
-  Frame(const char* routine, int line, bool builtin);
+  // `file` is the source file of a routine with lines; a failure raised from
+  // another file (a helper without a frame) leaves the frame's marked line.
+  Frame(const char* routine, int line, bool builtin, const char* file = nullptr);
   ~Frame();
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
@@ -82,17 +84,22 @@ class Frame {
   static Array snapshot();
   // Whether the innermost frame is one of ours (not the kit's).
   static bool innermostHasLines();
+  // Whether the innermost frame has lines and was declared in `file`.
+  static bool innermostDeclaredIn(const char* file);
 
  private:
   const char* routine_;
   int line_;
   bool builtin_;
+  const char* file_;
+  int uncaught_;
   Frame* outer_;
 };
 
 #define KIT_CONCAT2(a, b) a##b
 #define KIT_CONCAT(a, b) KIT_CONCAT2(a, b)
-#define KIT_ROUTINE(name) ::kit::Frame KIT_CONCAT(kitFrame_, __LINE__)(name, __LINE__, false)
+#define KIT_ROUTINE(name) \
+  ::kit::Frame KIT_CONCAT(kitFrame_, __LINE__)(name, __LINE__, false, __FILE__)
 #define KIT_BUILTIN(name) ::kit::Frame KIT_CONCAT(kitFrame_, __LINE__)(name, 0, true)
 #define KIT_LINE ::kit::Frame::markLine(__LINE__)
 
@@ -111,10 +118,13 @@ struct GuardScope {
   ~GuardScope();
 };
 Error fromStd(const std::exception& e);
+Error fromUnknown();
+// Gives an error thrown without kit::raise the stack trace it would have had.
+void completeTrace(Error& e);
 }  // namespace detail
 
-// Runs body; a failure inside it (kit::Error or any std::exception) abandons
-// it and calls recover(error). Returns true when body ran to completion.
+// Runs body; a failure inside it (kit::Error, a std::exception or anything
+// else thrown) abandons it and calls recover(error). Returns true when body ran to completion.
 template <class Body, class Recover>
 bool guarded(Body&& body, Recover&& recover) {
   Error caught;
@@ -125,8 +135,11 @@ bool guarded(Body&& body, Recover&& recover) {
       return true;
     } catch (Error& e) {
       caught = std::move(e);
+      detail::completeTrace(caught);
     } catch (const std::exception& e) {
       caught = detail::fromStd(e);
+    } catch (...) {
+      caught = detail::fromUnknown();
     }
   }
   std::forward<Recover>(recover)(caught);

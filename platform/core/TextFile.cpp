@@ -1,12 +1,15 @@
 #include "TextFile.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -14,10 +17,16 @@
 namespace kit {
 
 std::optional<std::string> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  std::string bytes;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    // The stream buffer throws on a read error (a folder, a failing disk).
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   if (!bytes.empty() && bytes.back() == kEndOfFile) bytes.pop_back();
   return bytes;
 }
@@ -32,9 +41,15 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
   namespace fs = std::filesystem;
   const fs::path target(path);
   // Named from the file's own name, in its own folder, so the rename stays on
-  // one volume.
+  // one volume; the process and a counter keep two writers off one temp file.
+  static std::atomic<unsigned> counter{0};
   fs::path temp = target;
-  temp += ".~tmp";
+#ifdef _WIN32
+  const unsigned long pid = static_cast<unsigned long>(_getpid());
+#else
+  const unsigned long pid = static_cast<unsigned long>(::getpid());
+#endif
+  temp += ".~" + std::to_string(pid) + "-" + std::to_string(counter++) + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
@@ -47,13 +62,19 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
       return false;
     }
   }
+  std::error_code ec;
 #ifndef _WIN32
+  // A full disk may only show when the data reaches it.
+  bool synced = false;
   if (int fd = ::open(temp.c_str(), O_RDONLY); fd >= 0) {
-    ::fsync(fd);
+    synced = ::fsync(fd) == 0;
     ::close(fd);
   }
+  if (!synced) {
+    fs::remove(temp, ec);
+    return false;
+  }
 #endif
-  std::error_code ec;
   fs::rename(temp, target, ec);
   if (ec) {
     fs::remove(temp, ec);

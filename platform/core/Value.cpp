@@ -1,5 +1,6 @@
 #include "Value.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -450,19 +451,21 @@ bool listMatches(const Value& element, const Value& searched) {
 
 // ---------------------------------------------------------------- display text
 
+// Written through to_chars: the C library's printf follows the process
+// locale, which the GUI sets to the user's (a Spanish one writes "1,50").
 static std::string numberText(double value, int decimals) {
-  char buf[512];
   if (!std::isfinite(value)) return std::string(10, '*');
-  if (decimals <= 0) {
-    std::snprintf(buf, sizeof buf, "%.0f", value);
-    return buf;
+  char buf[512];
+  const int precision = decimals <= 0 ? 0 : 16;
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+  if (res.ec != std::errc()) return std::string(10, '*');
+  std::string s(buf, res.ptr);
+  if (decimals > 0) {
+    const std::size_t point = s.find('.');
+    std::size_t keep = s.size();
+    while (keep > point + 1 + static_cast<std::size_t>(decimals) && s[keep - 1] == '0') --keep;
+    s.resize(keep);
   }
-  std::snprintf(buf, sizeof buf, "%.16f", value);
-  std::string s = buf;
-  const std::size_t point = s.find('.');
-  std::size_t keep = s.size();
-  while (keep > point + 1 + static_cast<std::size_t>(decimals) && s[keep - 1] == '0') --keep;
-  s.resize(keep);
   if (s.starts_with("-") && s.find_first_not_of("0.", 1) == std::string::npos)
     s.erase(0, 1);  // no negative zero on display
   return s;
@@ -499,23 +502,27 @@ bool ISSTRINGNUMERIC(std::string_view text) {
 Value VAL(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  double whole = 0;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t digitsFrom = i;
   bool any = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, any = true)
-    whole = whole * 10 + (text[i] - '0');
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, any = true;
   int decimals = 0;
-  std::string digits;
   if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, any = true)
-      digits += text[i];
-    decimals = static_cast<int>(digits.size());
+    const std::size_t point = i++;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, any = true;
+    decimals = static_cast<int>(i - point - 1);
   }
   if (!any) return Value::number(0, decimals);
-  double value = whole;
-  if (!digits.empty()) value = std::strtod(("0." + digits).c_str(), nullptr) + whole;
-  return Value::number(negative ? -value : value, decimals);
+  // from_chars takes no '+' and, unlike strtod, ignores the locale.
+  std::string_view written = text.substr(digitsFrom, i - digitsFrom);
+  if (written.back() == '.') written.remove_suffix(1);
+  std::string number = written.front() == '.' ? "0" : "";
+  number += written;
+  double value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  if (text[start] == '-') value = -value;
+  return Value::number(value, decimals);
 }
 
 }  // namespace kit

@@ -1,0 +1,46 @@
+#include "AppPaths.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace kit {
+
+std::string executableDir() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path exe;
+#ifdef _WIN32
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) break;
+    if (n < buf.size()) {
+      buf.resize(n);
+      exe = fs::path(buf);
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+#else
+  exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe.clear();
+#endif
+  fs::path dir = exe.empty() ? fs::current_path(ec) : exe.parent_path();
+  std::string out = dir.string();
+  if (out.empty() || out.back() != kPathSeparator) out += kPathSeparator;
+  return out;
+}
+
+double scaleFor(int screenWidth, int screenHeight) {
+  if (screenWidth <= 0 || screenHeight <= 0) return 100.0;
+  return std::min(static_cast<double>(screenWidth) / kDesignWidth,
+                  static_cast<double>(screenHeight) / kDesignHeight) *
+         100.0;
+}
+
+}  // namespace kit

@@ -1,0 +1,27 @@
+// Where the program lives, the folder separator, and the window scale.
+#pragma once
+
+#include <string>
+
+namespace kit {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// The folder of the running executable, ending with the separator. Falls back
+// to the current folder when the system cannot tell.
+std::string executableDir();
+
+// Design size of the price-checker window.
+inline constexpr int kDesignWidth = 740;
+inline constexpr int kDesignHeight = 530;
+
+// The application's scale in percent for a screen of this size:
+// min(width / 740, height / 530) x 100, keeping the fraction. A screen that
+// reports no size (0 or less) gets 100, so nothing is shrunk to nothing.
+double scaleFor(int screenWidth, int screenHeight);
+
+}  // namespace kit
