@@ -41,7 +41,9 @@
 
 namespace kit {
 
+namespace table {
 class Table;  // the engine behind a dataset (Table.h)
+}
 
 // One field as the table's header declares it (system fields such as the
 // Visual FoxPro _NullFlags are not listed).
@@ -98,7 +100,8 @@ class TCdxDataSource : public Object {
   // The last error recorded by a dataset of this source; GENCODE 0 when none.
   const Error& oError() const { return error_; }
   int nError() const { return error_.GENCODE; }
-  void RecordError(const Error& error);
+  // Keeps the error; shows it too when `show` and lDisplayErrors are set.
+  void RecordError(const Error& error, bool show);
   void ClearError() { error_ = Error(); }
 
   Object* oOwner() const { return owner_; }
@@ -166,7 +169,7 @@ class TDbfDataSet : public Object {
   bool Bof() const;
   void GoTop();
   void GoBottom();
-  void GoTo(std::uint32_t recno);  // out of range or deleted: Eof
+  void GoTo(std::uint32_t recno);  // any record, deleted too; out of range: Eof
   void Skip(long count = 1);
   std::uint32_t RecCount() const;  // the header's count, read now
   bool Deleted() const;            // the current record carries the deleted mark
@@ -195,16 +198,16 @@ class TDbfDataSet : public Object {
 
   // The engine, for tools that need more than a dataset offers; null when
   // closed.
-  Table* table() const { return table_.get(); }
+  table::Table* engine() const { return table_.get(); }
 
  private:
-  Table& open_() const;  // the open table or a raised failure
+  table::Table& open_() const;  // the open table or a raised failure
   void fail(const Error& error, bool raiseIt);
 
   Object* owner_;
   bool created_ = false;
   Error error_;
-  std::unique_ptr<Table> table_;
+  std::unique_ptr<table::Table> table_;
 };
 
 }  // namespace kit
