@@ -1,19 +1,196 @@
 #ifndef _WIN32
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <netdb.h>
 #include <net/if.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "Os.h"
 
+extern char** environ;
+
 namespace kit::os {
 namespace {
+
+int fromErrno(int e) {
+  switch (e) {
+    case 0: return kErrNone;
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kErrAccessDenied;
+    case EMFILE:
+    case ENFILE: return kErrTooManyOpen;
+    case EBADF: return kErrInvalidHandle;
+    case EEXIST:
+    case ENOTEMPTY: return kErrAlreadyExists;
+    case ENOSPC:
+    case EDQUOT: return kErrDiskFull;
+    case EAGAIN: return kErrSharingViolation;
+    default: return kErrGeneral;
+  }
+}
+
+// Sharing. Windows keeps, per open, an access (read, write) and the access it
+// denies to others; an open fails when its access is denied by an earlier
+// open or when it denies an access an earlier open has. We keep the same four
+// facts as shared open-file-description locks on four bytes far beyond any
+// real data: a lock on "reads" for an open that reads, on "denies reads" for
+// an open that denies reading, and so on. OFD locks belong to the open file
+// description, so two open() calls of one process conflict as two processes
+// do, and the kernel drops them when the last descriptor closes, also when
+// the process is killed. Each open first takes its own locks and then looks
+// for a conflicting lock of someone else; of two opens racing, both may fail,
+// never both succeed.
+struct ShareFacts {
+  bool reads = false, writes = false, deniesRead = false, deniesWrite = false;
+};
+
+ShareFacts factsOf(int mode) {
+  ShareFacts f;
+  const int access = mode & 3;
+  f.reads = access == FO_READ || access == FO_READWRITE;
+  f.writes = access == FO_WRITE || access == FO_READWRITE;
+  switch (mode & 0x70) {
+    case FO_EXCLUSIVE: f.deniesRead = f.deniesWrite = true; break;
+    case FO_DENYWRITE: f.deniesWrite = true; break;
+    case FO_DENYREAD: f.deniesRead = true; break;
+    default: break;  // FO_DENYNONE, FO_COMPAT
+  }
+  return f;
+}
+
+// Whole-file flock, where OFD locks are missing: exclusive when the open
+// denies anything, shared otherwise. Coarser than the Windows rules (two
+// deny-write readers exclude each other) but never lets a held file be had.
+int flockMove(int fd, const ShareFacts& to) {
+  const int op = (to.deniesRead || to.deniesWrite) ? LOCK_EX : LOCK_SH;
+  if (::flock(fd, op | LOCK_NB) == 0) return kErrNone;
+  return errno == EWOULDBLOCK ? kErrSharingViolation : kErrNone;
+}
+
+bool flockHeld(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  ::flock(fd, LOCK_UN);
+  return false;
+}
+
+#ifdef F_OFD_SETLK
+enum LockByte : int { kReads = 0, kWrites = 1, kDeniesRead = 2, kDeniesWrite = 3 };
+constexpr off_t kLockBase = off_t(1) << 62;
+
+bool wants(const ShareFacts& f, int byte) {
+  switch (byte) {
+    case kReads: return f.reads;
+    case kWrites: return f.writes;
+    case kDeniesRead: return f.deniesRead;
+    default: return f.deniesWrite;
+  }
+}
+
+void setByte(int fd, int byte, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = 1;
+  // A file system without locks leaves the file unshared; nothing better to do.
+  (void)::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+// Whether a description other than fd's holds any of the bytes [first, first+count).
+bool othersHold(int fd, int first, int count) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + first;
+  fl.l_len = count;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool conflicts(int fd, const ShareFacts& f) {
+  return (f.reads && othersHold(fd, kDeniesRead, 1)) ||
+         (f.writes && othersHold(fd, kDeniesWrite, 1)) ||
+         (f.deniesRead && othersHold(fd, kReads, 1)) ||
+         (f.deniesWrite && othersHold(fd, kWrites, 1));
+}
+
+// Moves fd's locks from `from` to `to`: takes the new ones first, so the
+// description is never without its old locks while it checks.
+int ofdMove(int fd, const ShareFacts& from, const ShareFacts& to) {
+  for (int b = 0; b < 4; ++b)
+    if (wants(to, b) && !wants(from, b)) setByte(fd, b, F_RDLCK);
+  if (conflicts(fd, to)) {
+    for (int b = 0; b < 4; ++b)
+      if (wants(to, b) && !wants(from, b)) setByte(fd, b, F_UNLCK);
+    return kErrSharingViolation;
+  }
+  for (int b = 0; b < 4; ++b)
+    if (wants(from, b) && !wants(to, b)) setByte(fd, b, F_UNLCK);
+  return kErrNone;
+}
+
+bool ofdHeld(int fd) { return othersHold(fd, 0, 4); }
+
+// Whether the file's file system takes OFD locks; some network file systems
+// do not, and then every kiosk on that share falls back to flock alike.
+bool ofdWorks(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase;
+  fl.l_len = 4;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
+}
+#endif
+
+int moveLocks(int fd, const ShareFacts& from, const ShareFacts& to) {
+#ifdef F_OFD_SETLK
+  if (ofdWorks(fd)) return ofdMove(fd, from, to);
+#else
+  (void)from;
+#endif
+  return flockMove(fd, to);
+}
+
+bool anyoneHolds(int fd) {
+#ifdef F_OFD_SETLK
+  if (ofdWorks(fd)) return ofdHeld(fd);
+#endif
+  return flockHeld(fd);
+}
+
+// A descriptor that is never 0, so that every open handle is above 0.
+int aboveZero(int fd) {
+  if (fd != 0) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+struct OpenFile {
+  int lockFd;  // the descriptor that carries the sharing locks
+  int mode;
+};
 
 class PosixServices final : public Services {
  public:
@@ -77,6 +254,221 @@ class PosixServices final : public Services {
     d.totalClusters = st.f_blocks;
     return d;
   }
+
+  FileHandle openFile(const std::string& path, int mode, int& error) override {
+    const int access = mode & 3;
+    if (access == 3) {
+      error = kErrInvalidAccess;
+      return -1;
+    }
+    const int flags = O_CLOEXEC | (access == FO_WRITE       ? O_WRONLY
+                                   : access == FO_READWRITE ? O_RDWR
+                                                            : O_RDONLY);
+    int fd = aboveZero(::open(path.c_str(), flags));
+    if (fd < 0) {
+      error = fromErrno(errno);
+      return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      error = kErrAccessDenied;
+      return -1;
+    }
+    // Shared locks need a readable descriptor: a write-only open carries its
+    // locks on a second, read-only description of the same file.
+    int lockFd = fd;
+    if (access == FO_WRITE) {
+      lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat other {};
+      if (lockFd >= 0 &&
+          (::fstat(lockFd, &other) != 0 || other.st_ino != st.st_ino || other.st_dev != st.st_dev)) {
+        ::close(lockFd);
+        lockFd = -1;
+      }
+    }
+    if (lockFd >= 0) {
+      if (const int rc = moveLocks(lockFd, ShareFacts{}, factsOf(mode)); rc != kErrNone) {
+        if (lockFd != fd) ::close(lockFd);
+        ::close(fd);
+        error = rc;
+        return -1;
+      }
+    }
+    remember(fd, OpenFile{lockFd, mode});
+    error = kErrNone;
+    return fd;
+  }
+
+  FileHandle createFile(const std::string& path, int attributes, int& error) override {
+    const mode_t perm = (attributes & 1) ? 0444 : 0666;
+    int fd = aboveZero(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, perm));
+    if (fd < 0) {
+      error = fromErrno(errno);
+      return -1;
+    }
+    const int mode = FO_READWRITE | FO_EXCLUSIVE;
+    // The lock first: a file someone holds is never emptied.
+    if (const int rc = moveLocks(fd, ShareFacts{}, factsOf(mode)); rc != kErrNone) {
+      ::close(fd);
+      error = rc;
+      return -1;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+      error = fromErrno(errno);
+      ::close(fd);
+      return -1;
+    }
+    remember(fd, OpenFile{fd, mode});
+    error = kErrNone;
+    return fd;
+  }
+
+  bool closeFile(FileHandle h) override {
+    OpenFile entry{};
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = open_.find(static_cast<int>(h));
+      if (h <= 0 || it == open_.end()) return false;
+      entry = it->second;
+      open_.erase(it);
+    }
+    const int fd = static_cast<int>(h);
+    if (entry.lockFd >= 0 && entry.lockFd != fd) ::close(entry.lockFd);
+    return ::close(fd) == 0;
+  }
+
+  std::int64_t readFile(FileHandle h, void* buffer, std::size_t count) override {
+    if (h <= 0) return -1;
+    std::size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+      const ssize_t n = ::read(static_cast<int>(h), out + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return done ? static_cast<std::int64_t>(done) : -1;
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+  }
+
+  std::int64_t writeFile(FileHandle h, const void* buffer, std::size_t count) override {
+    if (h <= 0) return -1;
+    std::size_t done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+      const ssize_t n = ::write(static_cast<int>(h), in + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return done ? static_cast<std::int64_t>(done) : -1;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+  }
+
+  std::int64_t seekFile(FileHandle h, std::int64_t offset, SeekOrigin origin) override {
+    if (h <= 0) return -1;
+    const int whence = origin == kSeekCur ? SEEK_CUR : origin == kSeekEnd ? SEEK_END : SEEK_SET;
+    return ::lseek(static_cast<int>(h), static_cast<off_t>(offset), whence);
+  }
+
+  bool syncFile(FileHandle h) override { return h > 0 && ::fsync(static_cast<int>(h)) == 0; }
+
+  int replaceOpenFile(FileHandle& handle, int mode, const std::string& path,
+                      FileHandle fromHandle, const std::string& from) override {
+    // Taken with no sharing while renaming: no other handle goes on reading
+    // a file that is no longer there, and a session hold is never orphaned.
+    const bool held = handle > 0;
+    int rc = held ? changeShareMode(handle, (mode & 3) | FO_EXCLUSIVE) : kErrNone;
+    if (rc == kErrNone) {
+      rc = renameFile(from, path);
+      if (rc != kErrNone && held) changeShareMode(handle, mode);
+    }
+    if (rc != kErrNone) {
+      closeFile(fromHandle);
+      removeFile(from);
+      return rc;
+    }
+    if (held) closeFile(handle);
+    handle = fromHandle;
+    return kErrNone;
+  }
+
+ private:
+  // Gives an open handle another sharing mode (its access stays); fails with
+  // kErrSharingViolation, keeping the old mode, when other handles conflict.
+  int changeShareMode(FileHandle h, int mode) {
+    std::lock_guard lock(mutex_);
+    const auto it = open_.find(static_cast<int>(h));
+    if (h <= 0 || it == open_.end()) return kErrInvalidHandle;
+    OpenFile& entry = it->second;
+    const int newMode = (entry.mode & 3) | (mode & 0x70);
+    if (entry.lockFd >= 0) {
+      if (const int rc = moveLocks(entry.lockFd, factsOf(entry.mode), factsOf(newMode)); rc)
+        return rc;
+    }
+    entry.mode = newMode;
+    return kErrNone;
+  }
+
+
+ public:
+  bool fileInUse(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = anyoneHolds(fd);
+    ::close(fd);
+    return held;
+  }
+
+  int removeFile(const std::string& path) override {
+    // Windows refuses to delete a file that any handle has open; so do we,
+    // or a kiosk's session hold would silently vanish with its file name.
+    if (fileInUse(path)) return kErrSharingViolation;
+    return ::unlink(path.c_str()) == 0 ? kErrNone : fromErrno(errno);
+  }
+
+  int renameFile(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? kErrNone : fromErrno(errno);
+  }
+
+  bool openFolderInFileManager(const std::string& folder) override {
+    std::string program;
+    {
+      std::lock_guard lock(mutex_);
+      program = fileManager_;
+    }
+    std::string target = folder;
+    if (target.empty()) {
+      if (passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) target = pw->pw_dir;
+      if (target.empty()) target = "/";
+    }
+    std::vector<char*> argv{program.data(), target.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+      return false;
+    // Not waited for; a detached thread reaps it so it leaves no zombie.
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+    return true;
+  }
+
+  void setFileManagerProgram(std::string program) override {
+    std::lock_guard lock(mutex_);
+    fileManager_ = std::move(program);
+  }
+
+ private:
+  void remember(int fd, OpenFile entry) {
+    std::lock_guard lock(mutex_);
+    open_[fd] = entry;
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<int, OpenFile> open_;
+  std::string fileManager_ = "xdg-open";
 };
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "qBitacora.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "AppData.h"
+#include "Error.h"
+#include "Os.h"
+#include "TextFile.h"
+#include "qToolsDisk.h"
+
+namespace qtools {
+namespace {
+
+std::string usersFolder() {
+  std::string dir;
+  kit::guarded([&] {
+    if (kit::AppData().IsData("DIR_Usuarios")) {
+      const kit::Value& v = kit::AppData().get("DIR_Usuarios");
+      if (v.isText()) dir = v.asText();
+    }
+  });
+  return dir;
+}
+
+std::string clock(const kit::Timestamp& t) {
+  const int secs = t.millis / 1000;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", secs / 3600 % 100, secs / 60 % 60, secs % 60);
+  return buf;
+}
+
+// The entry's values joined by one blank, as the library's list join does it:
+// a nested array gives its own join and a line break, without separator.
+std::string joinEntry(const kit::Array& items) {
+  std::string out;
+  const std::size_t n = items.size();
+  for (std::size_t i = 1; i <= n; ++i) {
+    const kit::Value& item = items[i];
+    if (item.isArray()) {
+      out += joinEntry(item.asArray()) + "\r\n";
+      continue;
+    }
+    std::string text;
+    kit::guarded([&] { text = kit::TOSTRING(item); });
+    out += text;
+    if (i < n) out += ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+qBitacora::qBitacora(const std::string& name) { New(name); }
+
+std::shared_ptr<qBitacora> QBITACORA(const std::string& name) {
+  return std::make_shared<qBitacora>(name);
+}
+
+qBitacora& qBitacora::New(const std::string& name) {
+  int y = 0, m = 0, d = 0;
+  kit::Date::today().ymd(y, m, d);
+  char date[32];
+  std::snprintf(date, sizeof date, "(%04d-%02d-%02d)", y, m, d);
+  cFileLog = name + date + ".txt";
+  cDir = usersFolder() + "Bitacoras" + kit::os::kPathSeparator;
+  QMAKETREEDIR(cDir);
+  std::error_code ec;
+  if (!std::filesystem::exists(path(), ec)) Reset();
+  return *this;
+}
+
+void qBitacora::Reset() {
+  const kit::Timestamp now = kit::Timestamp::now();
+  int y = 0, m = 0, d = 0;
+  now.date().ymd(y, m, d);
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d/%02d/%02d", m, d, y % 100);
+  // "Bitácora: " in the single-byte code page: the á is the byte 0xE1.
+  const std::string line = std::string("Bit\xE1" "cora: ") + date + "-" + clock(now) + "\r\n";
+  kit::guarded([&] { kit::writeWholeFile(path(), line); });
+}
+
+void qBitacora::Action(const kit::Value& entry) {
+  kit::Array items;
+  if (entry.isNil())
+    items.append("-----");
+  else if (entry.isArray())
+    items = entry.asArray();
+  else
+    items.append(entry);
+  const std::string line = clock(kit::Timestamp::now()) + ": " + joinEntry(items) + "\r\n";
+  // Nothing is reported; a log that exists but cannot be read is left alone
+  // rather than replaced by the new line.
+  kit::guarded([&] {
+    std::error_code ec;
+    if (std::filesystem::exists(path(), ec) && !std::filesystem::is_regular_file(path(), ec))
+      return;
+    std::optional<std::string> old = kit::readWholeFile(path());
+    if (!old && std::filesystem::exists(path(), ec)) return;
+    kit::writeWholeFile(path(), old.value_or(std::string()) + line);
+  });
+}
+
+}  // namespace qtools

@@ -1,0 +1,303 @@
+#include "qToolsDisk.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <direct.h>
+#include <windows.h>
+#endif
+
+#include "AppData.h"
+#include "Error.h"
+#include "Os.h"
+#include "TextFile.h"
+#include "qFile.h"
+
+namespace qtools {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr char kSep = kit::os::kPathSeparator;
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(fs::path(path), ec);
+}
+
+int makeDir(const std::string& path) {
+#ifdef _WIN32
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return 0;
+  return static_cast<int>(::GetLastError());
+#else
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  switch (errno) {
+    case EEXIST: return kit::os::kErrAlreadyExists;
+    case ENOENT: return kit::os::kErrPathNotFound;
+    case ENOTDIR: return kit::os::kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kit::os::kErrAccessDenied;
+    case ENOSPC: return kit::os::kErrDiskFull;
+    default: return kit::os::kErrGeneral;
+  }
+#endif
+}
+
+std::string tempFolder() {
+  std::error_code ec;
+  std::string dir = fs::temp_directory_path(ec).string();
+  if (ec || dir.empty()) dir = ".";
+  if (dir.back() != kSep) dir += kSep;
+  return dir;
+}
+
+std::string textOr(const kit::Value& v, std::string fallback) {
+  return v.isText() ? v.asText() : std::move(fallback);
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = text.find(from, at)) != std::string_view::npos;) {
+    out.append(text.substr(at, hit - at));
+    out.append(to);
+    at = hit + from.size();
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+// The name part of a path and the position of its extension's dot (npos when
+// it has none; a leading dot belongs to the name).
+std::string namePart(const std::string& path) {
+  std::size_t cut = path.find_last_of(kSep);
+#ifdef _WIN32
+  const std::size_t other = path.find_last_of("/:");
+  if (other != std::string::npos && (cut == std::string::npos || other > cut)) cut = other;
+#endif
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::size_t extensionDot(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string::npos : dot;
+}
+
+std::string freeName(const kit::Value& folderArg, const kit::Value& extArg,
+                     const kit::Value& rootArg, const std::string& defaultRoot, bool withExt) {
+  std::string folder = textOr(folderArg, tempFolder());
+  const std::string ext = textOr(extArg, "tmp");
+  const std::string root = textOr(rootArg, defaultRoot);
+#ifdef _WIN32
+  // "\Temp" is taken on the drive the program runs from.
+  if (folder.size() >= 1 && folder[0] == '\\' && (folder.size() < 2 || folder[1] != '\\')) {
+    char exe[MAX_PATH] = {};
+    if (::GetModuleFileNameA(nullptr, exe, MAX_PATH) > 1 && exe[1] == ':')
+      folder = std::string(exe, 2) + folder;
+  }
+#endif
+  // On POSIX a leading separator is already an absolute path: no drive to add.
+  if (folder.empty() || folder.back() != kSep) folder += kSep;
+  for (long n = 1;; ++n) {
+    const std::string stem = root + std::to_string(n);
+    const std::string name = stem + "." + ext;
+    const std::string path = folder + name;
+    if (exists(path)) kit::os::services().removeFile(path);
+    if (!exists(path)) return withExt ? name : stem;
+  }
+}
+
+}  // namespace
+
+kit::Value QMAKETREEDIR(const std::string& folder) {
+  std::error_code ec;
+  if (!folder.empty() && fs::is_directory(fs::path(folder), ec)) return {};
+  int result = 0;
+  std::string cumulative;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t cut = folder.find(kSep, from);
+    cumulative += folder.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+    cumulative += kSep;
+    result = makeDir(cumulative);
+    if (cut == std::string::npos) break;
+    from = cut + 1;
+  }
+  return kit::Value(result);
+}
+
+std::string QREADFILE(const std::string& name) {
+  qFile file;
+  file.New(name);
+  std::string text;
+  while (file.Open() && !file.lEoF()) {
+    const std::int64_t before = file.nRecNo();
+    text += file.ReadLine();
+    if (file.nRecNo() <= before) break;  // a read that fails must not spin
+  }
+  file.Close();
+  if (!text.empty() && text.back() == kit::kEndOfFile) text.pop_back();
+  return text;
+}
+
+int replaceFileUnlessHeld(const std::string& path, std::string_view bytes) {
+  auto& os = kit::os::services();
+  int error = 0;
+  kit::os::FileHandle hold = -1;
+  if (exists(path)) {
+    hold = os.openFile(path, kit::os::FO_READ | kit::os::FO_EXCLUSIVE, error);
+    if (hold <= 0 && error == kit::os::kErrSharingViolation) return error;
+  }
+  const std::string temp = path + ".~tmp";
+  const kit::os::FileHandle out = os.createFile(temp, 0, error);
+  if (out <= 0) {
+    if (hold > 0) os.closeFile(hold);
+    return error ? error : kit::os::kErrGeneral;
+  }
+  int rc = kit::os::kErrNone;
+  if (os.writeFile(out, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()) ||
+      !os.syncFile(out)) {
+    rc = kit::os::kErrDiskFull;
+  }
+  if (rc == kit::os::kErrNone && hold > 0) {
+    std::error_code ec;
+    const auto perms = fs::status(path, ec).permissions();
+    if (!ec) fs::permissions(temp, perms, ec);
+  }
+  if (rc != kit::os::kErrNone) {
+    os.closeFile(out);
+    os.removeFile(temp);
+    if (hold > 0) os.closeFile(hold);
+    return rc;
+  }
+  kit::os::FileHandle handle = hold;
+  rc = os.replaceOpenFile(handle, kit::os::FO_READ | kit::os::FO_EXCLUSIVE, path, out, temp);
+  if (handle > 0) os.closeFile(handle);
+  return rc;
+}
+
+void QWRITEFILE(const std::string& name, const std::string& text) {
+  std::string bytes = text;
+  bytes += kit::kEndOfFile;
+  replaceFileUnlessHeld(name, bytes);
+}
+
+void QERASE(const std::string& name) {
+  if (exists(name)) kit::os::services().removeFile(name);
+}
+
+void QVALIDOWNLOAD(const std::string& folder, const std::string& name, const std::string& extra) {
+  const std::string downloaded = folder + name + extra;
+  const std::string target = folder + name;
+  std::error_code ec;
+  if (!fs::is_regular_file(downloaded, ec) || fs::file_size(downloaded, ec) == 0 || ec) return;
+  auto& os = kit::os::services();
+  // One rename replaces the old file, so a failed rename keeps it; a file
+  // someone holds open is not replaced under them.
+  if (exists(target) && os.fileInUse(target)) return;
+  os.renameFile(downloaded, target);
+}
+
+std::string TEMPFILENAME() {
+#ifdef _WIN32
+  char dir[MAX_PATH] = {}, name[MAX_PATH] = {};
+  if (!::GetTempPathA(MAX_PATH, dir) || !::GetTempFileNameA(dir, "Q", 0, name)) return {};
+  return name;
+#else
+  std::string pattern = tempFolder() + "Q_XXXXXX.tmp";
+  const int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0) return {};
+  ::close(fd);
+  return pattern;
+#endif
+}
+
+std::string QFILEUNIQUE(const kit::Value& folder, const kit::Value& ext, const kit::Value& root) {
+  return freeName(folder, ext, root, "Q_", true);
+}
+
+std::string QFULLFILENAMEUNIQUE(const kit::Value& folder, const kit::Value& ext,
+                                const kit::Value& root) {
+  return freeName(folder, ext, root, "JQX_", true);
+}
+
+std::string QFILENAMEUNIQUE(const kit::Value& folder, const kit::Value& ext,
+                            const kit::Value& root) {
+  return freeName(folder, ext, root, QFILETEMP(), false);
+}
+
+std::string QFILETEMP() {
+  const kit::Timestamp now = kit::Timestamp::now();
+  const int secs = now.millis / 1000;
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d%02d%02d", secs / 3600 % 100, secs / 60 % 60, secs % 60);
+  return now.date().dtos() + time;
+}
+
+std::string QFILENAMEONLY(const std::string& path) {
+  std::string name = namePart(path);
+  if (const std::size_t dot = extensionDot(name); dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+std::string QFILENAMEEXT(const std::string& path) {
+  const std::string name = namePart(path);
+  const std::size_t dot = extensionDot(name);
+  if (dot == std::string::npos) return name + ".";
+  return name.substr(0, dot) + "." + name.substr(dot + 1);
+}
+
+std::string MASKBINDATA(std::string_view text) {
+  const std::string step = replaceAll(text, std::string_view("\x1A", 1), "\\\\#26//");
+  return replaceAll(step, std::string_view("\0", 1), "\\\\#00//");
+}
+
+std::string UNMASKBINDATA(std::string_view text) {
+  const std::string step = replaceAll(text, "\\\\#26//", std::string_view("\x1A", 1));
+  return replaceAll(step, "\\\\#00//", std::string_view("\0", 1));
+}
+
+void QEXPLORER(const kit::Value& folder) {
+  std::string target;
+  if (folder.isText()) {
+    target = folder.asText();
+  } else {
+    kit::guarded([&] {
+      const kit::Value& v = kit::AppData().get("EXCEL_DIRECTORIO");
+      target = v.isText() ? v.asText() : std::string();
+    });
+  }
+  kit::os::services().openFolderInFileManager(target);
+}
+
+bool GETDISKFREESPACE(const std::string& root, std::uint64_t& sectorsPerCluster,
+                      std::uint64_t& bytesPerSector, std::uint64_t& freeClusters,
+                      std::uint64_t& totalClusters) {
+  const kit::os::DiskSpace d = kit::os::services().diskSpace(root);
+  if (!d.ok) return false;
+  sectorsPerCluster = d.sectorsPerCluster;
+  bytesPerSector = d.bytesPerSector;
+  freeClusters = d.freeClusters;
+  totalClusters = d.totalClusters;
+  return true;
+}
+
+std::uint64_t ESPACIOLIBREEN(const std::string& root) {
+  std::uint64_t spc = 0, bps = 0, free = 0, total = 0;
+  if (!GETDISKFREESPACE(root, spc, bps, free, total)) return 0;
+  return spc * bps * free;
+}
+
+std::uint64_t CAPACIDADTOTALEN(const std::string& root) {
+  std::uint64_t spc = 0, bps = 0, free = 0, total = 0;
+  if (!GETDISKFREESPACE(root, spc, bps, free, total)) return 0;
+  return spc * bps * total;
+}
+
+}  // namespace qtools

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "LogDebug.h"
+#include "Os.h"
+#include "SessionsSupport.h"
+#include "TestSupport.h"
+#include "qUsers.h"
+
+using qtools::QUser;
+using sessions_test::readBytes;
+using sessions_test::writeBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string word(int n) {
+  const auto u = static_cast<unsigned>(n) & 0xFFFFu;
+  return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+}
+
+std::string header(const char* version) {
+  return std::string("qTools Control de Acceso Quorel") + "\r\n" +
+         "Archivo de Control de Acceso de Usuarios " + version + "\x1A";
+}
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string isoToday() {
+  int y, m, d;
+  kit::Date::today().ymd(y, m, d);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return buf;
+}
+
+class UsersTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    sessions_test::setSetting("DIR_Usuarios", dir.folder());
+    sessions_test::setSetting("USERS_Version3", true);
+    sessions_test::setSetting("USERS_Key", "JQX");
+  }
+  void TearDown() override {
+    sessions_test::setSetting("USERS_Version3", true);
+    sessions_test::setSetting("USERS_Key", "JQX");
+  }
+  std::string userFile(const std::string& name) const { return dir.folder() + name + ".acq"; }
+
+  testing_support::ScratchDir dir{"users"};
+};
+
+}  // namespace
+
+TEST_F(UsersTest, FirstStartUserIsThe398ByteFile) {
+  {
+    QUser user;
+    user.lNuevo = true;
+    user.Save("Quorel1");
+    user.Close();
+  }
+  const std::string expected = header("3.3") + word(0) + word(1) + word(300) +
+                               std::string(300, '\x01') + word(1) + "," + word(3) + "  ," +
+                               word(4) + "   ,";
+  ASSERT_EQ(expected.size(), 398u);
+  EXPECT_EQ(readBytes(userFile("Quorel1")), expected);
+
+  QUser user;
+  user.cName = "Quorel1";
+  user.Open();
+  EXPECT_EQ(user.nStatus, 0);
+  EXPECT_TRUE(user.lOpen);
+  EXPECT_FALSE(user.lNuevo);
+  EXPECT_EQ(user.cVersion, "3.3");
+  EXPECT_TRUE(user.lPassWord);
+  EXPECT_EQ(user.cPassWord, "");
+  EXPECT_EQ(user.nLevel, 1);
+  EXPECT_EQ(user.cAlmacen, "");
+  EXPECT_EQ(user.cVendedor, "  ");
+  EXPECT_EQ(user.cCajero, "   ");
+  EXPECT_EQ(user.aAccess, std::vector<bool>(300, true));
+  EXPECT_TRUE(user.PassWOk(""));
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<qtools::qFile>>(user.hUser));
+  ASSERT_TRUE(user.oBitacora);
+  const fs::path log = dir.path() / "Bitacoras" / ("Quorel1(" + isoToday() + ").txt");
+  EXPECT_EQ(user.oBitacora->path(), log.string());
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_EQ(readBytes(log.string()).substr(0, 10), "Bit\xE1" "cora: ");
+  user.Close();
+  EXPECT_FALSE(user.lOpen);
+}
+
+TEST_F(UsersTest, NewUserAndMissingUser) {
+  QUser user;
+  EXPECT_TRUE(user.lNuevo);
+  EXPECT_FALSE(user.lOpen);
+  EXPECT_EQ(user.nStatus, 0);
+  EXPECT_EQ(user.nLevel, 1);
+  EXPECT_EQ(user.aAccess.size(), 300u);
+  EXPECT_EQ(user.Cargo, std::string(12, ' '));
+  EXPECT_EQ(user.cVersion, "3.1");
+  EXPECT_EQ(user.cNetName, kit::os::services().networkUserName());
+  EXPECT_EQ(user.cLocalIP, kit::os::services().hostAddress());
+
+  user.lNuevo = false;
+  user.Open("Nadie");
+  EXPECT_EQ(user.nStatus, -1);
+  EXPECT_FALSE(user.lOpen);
+  EXPECT_TRUE(user.lNuevo);
+  EXPECT_EQ(user.cName, "Nadie");
+  EXPECT_FALSE(fs::exists(dir.path() / "Bitacoras"));
+}
+
+TEST_F(UsersTest, Version33PasswordsAreCipheredAndSurviveASecondSave) {
+  QUser user;
+  user.cPassWord = "Secreto";
+  user.nLevel = 3;
+  user.Save("Eva");
+  const std::string bytes = readBytes(userFile("Eva"));
+  EXPECT_EQ(bytes.substr(74, 3), "3.3");
+  EXPECT_EQ(bytes.substr(78, 2), word(7));
+  EXPECT_EQ(hex(bytes.substr(80, 7)), "3fbdd313a6f360");  // pinned: stored files depend on it
+
+  QUser eva;
+  eva.Open("Eva");
+  ASSERT_TRUE(eva.lOpen);
+  EXPECT_TRUE(eva.lPassWord);
+  EXPECT_EQ(eva.nLevel, 3);
+  EXPECT_TRUE(eva.UsrAdministrador());
+  EXPECT_FALSE(eva.UsrGeneral());
+  EXPECT_TRUE(eva.PassWOk("Secreto"));
+  EXPECT_TRUE(eva.PassWOk("Secreto   "));
+  EXPECT_FALSE(eva.PassWOk("secreto"));
+  EXPECT_EQ(eva.GetPassword(), "Secreto");
+
+  // Saving while this same object holds the file writes nothing.
+  eva.nLevel = 5;
+  eva.Save();
+  EXPECT_EQ(readBytes(userFile("Eva")), bytes);
+
+  // Saved again as read, the password stays ciphered, not in the clear.
+  eva.Close();
+  eva.nLevel = 3;
+  eva.Save();
+  EXPECT_EQ(readBytes(userFile("Eva")), bytes);
+  eva.cPassWord = "Nueva";
+  eva.Save();
+  QUser again;
+  again.Open("Eva");
+  EXPECT_TRUE(again.PassWOk("Nueva"));
+  EXPECT_EQ(again.GetPassword(), "Nueva");
+  again.Close();
+}
+
+TEST_F(UsersTest, Version31PasswordsArePlainAndCompareWithoutCase) {
+  sessions_test::setSetting("USERS_Version3", false);
+  QUser user;
+  user.cPassWord = "Clave";
+  user.Save("Ana");
+  const std::string bytes = readBytes(userFile("Ana"));
+  EXPECT_EQ(bytes.substr(74, 3), "3.1");
+  EXPECT_EQ(bytes.substr(78, 7), word(5) + "Clave");
+
+  QUser ana;
+  ana.Open("Ana");
+  ASSERT_TRUE(ana.lOpen);
+  EXPECT_EQ(ana.cVersion, "3.1");
+  EXPECT_FALSE(ana.lPassWord);
+  EXPECT_TRUE(ana.PassWOk("clave"));
+  EXPECT_TRUE(ana.PassWOk("CLAVE"));
+  EXPECT_FALSE(ana.PassWOk("clave "));
+  EXPECT_EQ(ana.GetPassword(), "Clave");
+  ana.Close();
+
+  // Saved under version 3.3 it is ciphered with the 3.3 cipher.
+  sessions_test::setSetting("USERS_Version3", true);
+  ana.Save();
+  QUser upgraded;
+  upgraded.Open("Ana");
+  EXPECT_EQ(upgraded.cVersion, "3.3");
+  EXPECT_EQ(upgraded.cPassWord, qtools::ENCRYPT("Clave", "JQX"));
+  EXPECT_TRUE(upgraded.PassWOk("Clave"));
+  upgraded.Close();
+}
+
+TEST_F(UsersTest, OtherVersionsUseTheLegacyCipher) {
+  const std::string stored = qtools::LEGACYCRYPT("Clave", "JQX");
+  writeBytes(userFile("Old"), header("3.2") + word(5) + stored + word(2) + word(300) +
+                                  std::string(300, '\x01') + word(1) + "," + word(1) + "," +
+                                  word(1) + ",");
+  QUser old;
+  old.Open("Old");
+  ASSERT_TRUE(old.lOpen);
+  EXPECT_EQ(old.cVersion, "3.2");
+  EXPECT_TRUE(old.lPassWord);
+  EXPECT_TRUE(old.PassWOk("Clave"));
+  EXPECT_FALSE(old.PassWOk("clave"));
+  EXPECT_EQ(old.GetPassword(), "Clave");
+  EXPECT_EQ(old.cVendedor, "");
+  old.Close();
+  old.Save();
+  QUser saved;
+  saved.Open("Old");
+  EXPECT_EQ(saved.cVersion, "3.3");
+  EXPECT_TRUE(saved.PassWOk("Clave"));
+  EXPECT_EQ(saved.nLevel, 2);
+  saved.Close();
+}
+
+TEST_F(UsersTest, CipherIsItsOwnInverseAndTheKeyIsASetting) {
+  const std::string texts[] = {"a", "Secreto", std::string("\0\xFF\x80 x", 5), std::string(100, 'z')};
+  for (const char* key : {"JQX", "\xE9k", "a much longer key than usual"})
+    for (const std::string& t : texts) {
+      const std::string once = qtools::ENCRYPT(t, key);
+      EXPECT_EQ(once.size(), t.size());
+      EXPECT_EQ(qtools::DECRYPT(once, key), t);
+    }
+  EXPECT_EQ(hex(qtools::ENCRYPT("abc", "\xE9k")), "687145");  // a negative key byte
+  EXPECT_EQ(qtools::ENCRYPT("abc", ""), "abc");
+  EXPECT_EQ(qtools::ENCRYPT("abc", kit::Value()), "");
+  EXPECT_EQ(qtools::ENCRYPT("", "JQX"), "");
+  EXPECT_EQ(qtools::ENCRYPT(kit::Value(), "JQX"), "");
+
+  sessions_test::setSetting("USERS_Key", "otra");
+  EXPECT_EQ(qtools::userCipherKey(), "otra");
+  QUser user;
+  user.cPassWord = "Secreto";
+  user.Save("K");
+  EXPECT_EQ(readBytes(userFile("K")).substr(80, 7), qtools::ENCRYPT("Secreto", "otra"));
+}
+
+TEST_F(UsersTest, RightsAndTheirRange) {
+  QUser user;
+  kit::DebugLines debug;
+  user.ItemSet(2, false);
+  EXPECT_FALSE(user.ItemEnabled(2));
+  EXPECT_TRUE(user.ItemEnabled(1));
+  EXPECT_TRUE(user.ItemEnabled(300));
+  EXPECT_FALSE(user.ItemEnabled(301));
+  EXPECT_FALSE(user.ItemEnabled(0));
+  user.ItemSet(-4, false);
+  EXPECT_EQ(debug.lines(), (std::vector<std::string>{"fuera del rango 301", "fuera del rango 0",
+                                                      "fuera del rango -4"}));
+  user.Save("R");
+  const std::string bytes = readBytes(userFile("R"));
+  EXPECT_EQ(bytes[84], '\x01');
+  EXPECT_EQ(bytes[85], '\x00');
+  user.OptionsDisable();
+  EXPECT_EQ(user.aAccess, std::vector<bool>(300, false));
+
+  std::string shown;
+  int image = 0;
+  QUser::SetStatusShowHook([&](const std::string& name, int index) {
+    shown = name;
+    image = index;
+  });
+  user.cName = "Caja1";
+  user.nLevel = 2;
+  user.StatusShow();
+  EXPECT_EQ(shown, "Caja1");
+  EXPECT_EQ(image, 6);
+  QUser::SetStatusShowHook(nullptr);
+  user.StatusShow();  // no main form: nothing to do
+}
+
+TEST_F(UsersTest, ATruncatedFileLeavesTheLaterMembersAtTheirResetValues) {
+  QUser rich;
+  rich.cPassWord = "Secreto";
+  rich.nLevel = 3;
+  rich.ItemSet(2, false);
+  rich.ItemSet(300, false);
+  rich.cAlmacen = "A1,B2";
+  rich.cVendedor = "V01";
+  rich.cCajero = "C9 ";
+  rich.Save("Full");
+  const std::string full = readBytes(userFile("Full"));
+  ASSERT_EQ(full.size(), 411u);
+  const std::string cipher = qtools::ENCRYPT("Secreto", "JQX");
+
+  QUser user;
+  for (std::size_t k = 0; k <= full.size(); ++k) {
+    writeBytes(userFile("Cut"), full.substr(0, k));
+    user.cVersion = "3.1";
+    user.lPassWord = false;
+    user.cAlmacen.clear();
+    user.Open("Cut");
+    ASSERT_TRUE(user.lOpen) << k;
+    EXPECT_EQ(user.cVersion, k >= 78 ? "3.3" : "3.1") << k;
+    EXPECT_EQ(user.cPassWord, k >= 87 ? cipher : "") << k;
+    EXPECT_EQ(user.nLevel, k >= 89 ? 3 : 1) << k;
+    EXPECT_EQ(user.aAccess.size(), 300u) << k;
+    EXPECT_EQ(user.aAccess[1], !(k >= 93)) << k;
+    EXPECT_EQ(user.aAccess[299], !(k >= 391)) << k;
+    EXPECT_TRUE(user.aAccess[0]) << k;
+    EXPECT_EQ(user.cAlmacen, k >= 399 ? "A1B2" : "") << k;
+    EXPECT_EQ(user.cVendedor, k >= 405 ? "V01" : "  ") << k;
+    EXPECT_EQ(user.cCajero, k >= 411 ? "C9 " : "   ") << k;
+    user.Close();
+  }
+}
+
+TEST_F(UsersTest, DamagedCountsAndLengthsAreReadSafely) {
+  const std::string tail = word(3) + "A1," + word(4) + "V01," + word(3) + "C9,";
+  {  // A count below 300: the area is still 300 bytes.
+    writeBytes(userFile("Few"), header("3.3") + word(0) + word(2) + word(10) +
+                                    std::string(10, '\x00') + std::string(290, ' ') + tail);
+    QUser user;
+    user.Open("Few");
+    EXPECT_FALSE(user.ItemEnabled(10));
+    EXPECT_TRUE(user.ItemEnabled(11));
+    EXPECT_EQ(user.cAlmacen, "A1");
+    EXPECT_EQ(user.cVendedor, "V01");
+    EXPECT_EQ(user.cCajero, "C9");
+    user.Close();
+  }
+  {  // More than 300 entries: one byte each.
+    writeBytes(userFile("Many"), header("3.3") + word(0) + word(2) + word(310) +
+                                     std::string(309, '\x01') + '\x00' + tail);
+    QUser user;
+    user.Open("Many");
+    EXPECT_EQ(user.aAccess.size(), 310u);
+    EXPECT_FALSE(user.ItemEnabled(310));
+    EXPECT_EQ(user.cCajero, "C9");
+    user.Close();
+  }
+  {  // Negative and oversized lengths.
+    for (const std::string& body : {word(-1) + word(5), word(30000) + "ab", word(0) + word(4) + word(-3)}) {
+      writeBytes(userFile("Bad"), header("3.3") + body);
+      QUser user;
+      user.Open("Bad");
+      EXPECT_TRUE(user.lOpen);
+      EXPECT_EQ(user.cVendedor, "  ");
+      EXPECT_EQ(user.aAccess, std::vector<bool>(300, true));
+      user.Close();
+    }
+  }
+}
