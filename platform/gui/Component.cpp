@@ -413,8 +413,8 @@ void Control::Create() {
 }
 
 void Control::applyGeometry() {
-  if (isTopLevel() || !s_->boundsSet) {
-    if (!isTopLevel()) recordAnchorBase();
+  if (!s_->boundsSet) {
+    recordAnchorBase();
     return;
   }
   QPoint origin;
