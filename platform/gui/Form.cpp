@@ -114,8 +114,11 @@ void Form::applyWindowFlags() {
       break;
     case BorderStyle::ToolWindow: flags = Qt::Tool; break;
   }
+  // An owned window stays over its owner and shares its task-bar button; an
+  // application window has a button of its own.
   QWidget* ownerWindow = nullptr;
-  if (Form* owner = oOwner() ? oOwner()->oForm() : nullptr) ownerWindow = owner->Widget();
+  if (Form* owner = oOwner() ? oOwner()->oForm() : nullptr; owner && !appWindow_)
+    ownerWindow = owner->Widget();
   if (w->parentWidget() != ownerWindow || w->windowFlags() != flags) {
     const bool visible = w->isVisible();
     w->setParent(ownerWindow, flags);
@@ -145,7 +148,6 @@ void Form::Create() {
   QWidget* w = Widget();
   applyWindowFlags();
   w->setWindowTitle(toQString(text_));
-  if (appWindow_) w->setAttribute(Qt::WA_QuitOnClose, false);
   applyFont();
   colorsApplied();
   // Controls made before the window had its size are placed again.

@@ -211,12 +211,15 @@ void expectAnchored(const AnchorForm& f, int w, int h) {
 
 TEST_F(KitTest, AnchorsAndAlignmentHoldOnResizeAndMaximise) {
   AnchorForm form;
+  int resized = 0;
+  form.OnResize = [&](kit::Form&) { ++resized; };
   form.Show();
   expectAnchored(form, 400, 300);
 
   form.Widget()->resize(600, 450);
   QCoreApplication::processEvents();
   expectAnchored(form, 600, 450);
+  EXPECT_GE(resized, 1);
 
   form.Widget()->resize(300, 250);  // smaller than designed
   QCoreApplication::processEvents();
