@@ -91,7 +91,9 @@ void Table::calibrateChecks() {
   for (std::size_t i = 0; i < tags_.size(); ++i) {
     if (!checks_[i].active()) continue;
     CdxCursor& c = *cursors_[i];
-    const bool agree = cdx_->withRetries([&] {
+    bool agree = true;
+    try {
+      agree = cdx_->withRetries([&] {
       c.resetBudget();
       c.first();
       for (int seen = 0; c.valid() && seen < 8; c.next()) {
@@ -101,7 +103,10 @@ void Table::calibrateChecks() {
         ++seen;
       }
       return true;
-    });
+      });
+    } catch (const Error&) {
+      // A damaged tag fails when it is used, not when the table opens.
+    }
     if (!agree) checks_[i].disable();
   }
 }
