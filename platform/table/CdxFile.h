@@ -97,7 +97,7 @@ auto CdxFile::withRetries(Op&& op) -> decltype(op()) {
       ReadScope scope(*this);
       return op();
     } catch (...) {
-      if (attempt + 1 >= kCdxRetries || !isCorruption(std::current_exception())) throw;
+      if (attempt + 1 >= kCdxRetries || !file_->live() || !isCorruption(std::current_exception())) throw;
       forgetPages();
     }
     backOff(attempt);
