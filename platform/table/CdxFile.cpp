@@ -74,11 +74,17 @@ void CdxFile::lockAndCheck() {
 }
 
 const unsigned char* CdxFile::page(std::uint32_t offset) {
+  bool* checked = nullptr;
+  return page(offset, &checked);
+}
+
+const unsigned char* CdxFile::page(std::uint32_t offset, bool** checked) {
   const std::size_t set = (offset / kCdxPageSize) & (kSets - 1);
   Slot* ways = slots_.get() + set * 2;
   for (int w = 0; w < 2; ++w) {
     if (ways[w].generation == generation_ && ways[w].offset == offset) {
       recent_[set] = static_cast<unsigned char>(w);
+      *checked = &ways[w].checked;
       return ways[w].bytes;
     }
   }
@@ -103,6 +109,8 @@ const unsigned char* CdxFile::page(std::uint32_t offset) {
   }
   s.offset = offset;
   s.generation = generation_;
+  s.checked = false;
+  *checked = &s.checked;
   return s.bytes;
 }
 

@@ -53,6 +53,9 @@ class CdxFile {
   // until the next call. Raises EG_CORRUPTION when the page is not wholly in
   // the file.
   const unsigned char* page(std::uint32_t offset);
+  // The same, with the page's "already decoded and found in order" flag,
+  // valid until the next call (a page read anew starts unchecked).
+  const unsigned char* page(std::uint32_t offset, bool** checked);
   // The file's size as of the current scope.
   std::uint64_t size() const { return size_; }
   // Drops every cached page (after meeting an inconsistent one).
@@ -85,6 +88,7 @@ class CdxFile {
   struct Slot {
     std::uint32_t offset;
     std::uint32_t generation;  // 0: empty
+    bool checked;
     unsigned char bytes[kCdxPageSize];
   };
   struct FreeSlots {
