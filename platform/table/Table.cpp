@@ -60,6 +60,7 @@ Table::Table(std::unique_ptr<DbfFile> dbf, std::unique_ptr<RandomAccessFile> cdx
   if (cdx) {
     cdx_ = std::make_unique<CdxFile>(std::move(cdx), lockWaitMs);
     loadTags();
+    calibrateChecks();
   }
   order_ = tags_.empty() ? -1 : 0;
   goTop();
@@ -77,8 +78,37 @@ void Table::loadTags() {
     });
     const KeyFormat format = keyFormatFor(h.keyExpression, h.keyLength,
                                           (h.options & kCdxNullableKey) != 0, header());
+    checks_.emplace_back(h.keyExpression, format, header());
     tags_.push_back(std::make_unique<CdxTag>(*cdx_, entry.name, entry.header, h, format));
     cursors_.push_back(std::make_unique<CdxCursor>(*tags_.back()));
+  }
+}
+
+// A tag whose first entries do not match their records computes its keys
+// some way the check does not know (a collation, say): it goes unchecked.
+void Table::calibrateChecks() {
+  const std::uint32_t count = recCount();
+  for (std::size_t i = 0; i < tags_.size(); ++i) {
+    if (!checks_[i].active()) continue;
+    CdxCursor& c = *cursors_[i];
+    bool agree = true;
+    try {
+      agree = cdx_->withRetries([&] {
+        c.resetBudget();
+        c.first();
+        int seen = 0;
+        for (int looked = 0; c.valid() && seen < 8 && looked < 64; c.next(), ++looked) {
+          const std::uint32_t r = c.recno();
+          if (r > count || !dbf_->readRecord(r, scratch_.data()) || recordDeleted(scratch_.data())) continue;
+          if (!checks_[i].matches(c.key(), scratch_.data(), header())) return false;
+          ++seen;
+        }
+        return true;
+      });
+    } catch (const Error&) {
+      // A damaged tag fails when it is used, not when the table opens.
+    }
+    if (!agree) checks_[i].disable();
   }
 }
 
@@ -98,9 +128,15 @@ void Table::setOrder(int tag) {
 
 // ---------------------------------------------------------------- positions
 
-bool Table::acceptable(std::uint32_t recno, std::uint32_t count) {
-  return recno >= 1 && recno <= count && dbf_->readRecord(recno, scratch_.data()) &&
-         !recordDeleted(scratch_.data());
+bool Table::counted(std::uint32_t recno) {
+  if (recno >= 1 && recno <= knownCount_) return true;
+  return recno >= 1 && recno <= recCount();
+}
+
+bool Table::acceptable(const CdxCursor& c) {
+  const std::uint32_t recno = c.recno();
+  return counted(recno) && dbf_->readRecord(recno, scratch_.data()) && !recordDeleted(scratch_.data()) &&
+         checks_[static_cast<std::size_t>(order_)].matches(c.key(), scratch_.data(), header());
 }
 
 void Table::standOn(std::uint32_t recno, const unsigned char* key) {
@@ -138,9 +174,9 @@ void Table::stepLogical(CdxCursor& c, bool forward) {
 
 // From the cursor's entry on, in the given direction, to the first entry
 // whose record is there and not deleted; reads it into scratch_.
-bool Table::settle(CdxCursor& c, bool forward, std::uint32_t count) {
+bool Table::settle(CdxCursor& c, bool forward) {
   while (c.valid()) {
-    if (acceptable(c.recno(), count)) return true;
+    if (acceptable(c)) return true;
     stepLogical(c, forward);
   }
   return false;
@@ -198,12 +234,12 @@ void Table::goTop() {
     c.resetBudget();
     if (activeTag().descending()) c.last();
     else c.first();
-    const bool settled = settle(c, true, count);
+    const bool settled = settle(c, true);
     if (settled) standOn(c.recno(), c.key());
     return settled;
   });
   if (!ok) {
-    standAtEnd(count);
+    standAtEnd(recCount());
     bof_ = true;
   }
 }
@@ -228,12 +264,12 @@ void Table::goBottom() {
     c.resetBudget();
     if (activeTag().descending()) c.first();
     else c.last();
-    const bool settled = settle(c, false, count);
+    const bool settled = settle(c, false);
     if (settled) standOn(c.recno(), c.key());
     return settled;
   });
   if (!ok) {
-    standAtEnd(count);
+    standAtEnd(recCount());
     bof_ = true;
   }
 }
@@ -300,7 +336,6 @@ void Table::naturalSkip(long n) {
 }
 
 void Table::indexSkip(long n) {
-  const std::uint32_t count = recCount();
   const bool forward = n > 0;
   if (eof_ && forward) return;
   if (eof_) {
@@ -309,17 +344,15 @@ void Table::indexSkip(long n) {
     ++n;  // the move to the last record was the first step back
     if (n == 0) return;
   }
-  long steps = forward ? n : -n;
+  const long steps = forward ? n : -n;
   CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
   const bool settled = cdx_->withRetries([&] {
     c.resetBudget();
     relocate(c, forward);
-    bool ok = settle(c, forward, count);
-    long left = steps - 1;
-    while (ok && left-- > 0) {
-      standOn(c.recno(), c.key());
+    bool ok = settle(c, forward);
+    for (long left = steps - 1; ok && left > 0; --left) {
       stepLogical(c, forward);
-      ok = settle(c, forward, count);
+      ok = settle(c, forward);
     }
     if (ok) standOn(c.recno(), c.key());
     return ok;
@@ -327,7 +360,7 @@ void Table::indexSkip(long n) {
   if (settled) {
     bof_ = false;
   } else if (forward) {
-    standAtEnd(count);
+    standAtEnd(recCount());
   } else {
     goTop();
     bof_ = true;
@@ -341,13 +374,12 @@ bool Table::seek(const Value& key, bool soft) {
 
 bool Table::seekKey(const SearchKey& key, bool soft) {
   if (order_ < 0) fail(EG_NOORDER, path() + ": no index order is active to seek in");
-  const std::uint32_t count = recCount();
   CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
   const auto* k = reinterpret_cast<const unsigned char*>(key.bytes.data());
   const std::size_t n = std::min<std::size_t>(key.bytes.size(), activeTag().format().length);
   const bool descending = activeTag().descending();
 
-  enum class Outcome { Found, After, End };
+  enum class Outcome { Found, After, End, Missing };
   const Outcome outcome = cdx_->withRetries([&] {
     c.resetBudget();
     if (!descending) {
@@ -358,14 +390,20 @@ bool Table::seekKey(const SearchKey& key, bool soft) {
       if (c.valid()) c.prev();
       else c.last();
     }
-    if (!settle(c, true, count)) return Outcome::End;
-    const bool equal = !key.neverEqual && std::memcmp(c.key(), k, n) == 0;
-    if (equal || soft) standOn(c.recno(), c.key());
-    return equal ? Outcome::Found : Outcome::After;
+    // The first entry in the order's direction from the key whose record is
+    // there; a key that stops matching ends a plain seek without reading on.
+    for (; c.valid(); stepLogical(c, true)) {
+      const bool equal = !key.neverEqual && std::memcmp(c.key(), k, n) == 0;
+      if (!equal && !soft) return Outcome::Missing;
+      if (!acceptable(c)) continue;
+      standOn(c.recno(), c.key());
+      return equal ? Outcome::Found : Outcome::After;
+    }
+    return soft ? Outcome::End : Outcome::Missing;
   });
 
   found_ = outcome == Outcome::Found;
-  if (!found_ && soft && outcome == Outcome::End) standAtEnd(count);
+  if (outcome == Outcome::End) standAtEnd(recCount());
   if (found_ || soft) bof_ = false;
   return found_;
 }

@@ -73,7 +73,7 @@ class Table {
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   std::uint32_t recNo() const { return recno_; }
-  std::uint32_t recCount() const { return dbf_->readRecordCount(); }
+  std::uint32_t recCount() const { return knownCount_ = dbf_->readRecordCount(); }
   bool deleted() const { return !eof_ && recordDeleted(record_.data()); }
 
   // ---- the current record
@@ -85,13 +85,19 @@ class Table {
   // thousand entries, so a long walk does not hold writers up.
   void walk(int tag, const std::function<bool(std::uint32_t recno, const unsigned char* key)>& fn);
 
+  // Whether entries of the tag are checked against their records.
+  bool checksKeys(int tag) const { return checks_[static_cast<std::size_t>(tag)].active(); }
+
   // For tests: pages read from the index file so far.
   std::uint64_t indexPageReads() const { return cdx_ ? cdx_->pageReads() : 0; }
+  std::uint64_t indexLockedScopes() const { return cdx_ ? cdx_->lockedScopes() : 0; }
 
  private:
   void loadTags();
-  bool acceptable(std::uint32_t recno, std::uint32_t count);
-  bool settle(CdxCursor& c, bool forward, std::uint32_t count);
+  bool acceptable(const CdxCursor& c);
+  bool counted(std::uint32_t recno);
+  void calibrateChecks();
+  bool settle(CdxCursor& c, bool forward);
   void stepLogical(CdxCursor& c, bool forward);
   void relocate(CdxCursor& c, bool forward);
   void standOn(std::uint32_t recno, const unsigned char* key);
@@ -105,8 +111,13 @@ class Table {
   std::unique_ptr<MemoFile> memo_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   std::vector<std::unique_ptr<CdxCursor>> cursors_;  // one per tag, reused
+  std::vector<KeyCheck> checks_;                     // one per tag
   int order_ = -1;
 
+  // The header's record count as last read. Records are only ever added
+  // while the table is shared (removing them needs exclusive use), so an
+  // entry naming a record within it needs no new look at the header.
+  mutable std::uint32_t knownCount_ = 0;
   std::uint32_t recno_ = 0;
   bool eof_ = true;
   bool bof_ = false;
