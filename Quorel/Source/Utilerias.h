@@ -1,0 +1,116 @@
+// The article lookup of the price checker, without windows: the kiosk window
+// and quorel-lookup both go through ArticleLookup, so what the tool prints is
+// what the window shows.
+//
+//   quorel::ArticleLookup lookup(window);
+//   lookup.Open(dataFolder);                 // data source + the three tables
+//   auto r = lookup.CodigoBuscar(code);
+//   switch (r.outcome) {
+//     case LookupOutcome::Found: fill the labels from r.display, start the timer
+//     case LookupOutcome::NotFound: QMSGSTOP(kMsgCodigoNoExiste)
+//     case LookupOutcome::TablesUnavailable: QMSGSTOP(kMsgCatalogoNoDisponible)
+//     case LookupOutcome::Blank: nothing
+//   }
+//
+// Texts are bytes in the tables' code page (Windows-1252 in practice).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DataSet.h"
+#include "Error.h"
+#include "Value.h"
+
+namespace quorel {
+
+// "El Código ingresado no existe." in Windows-1252.
+inline constexpr const char* kMsgCodigoNoExiste = "El C\xF3" "digo ingresado no existe.";
+// "No se pudo leer el catálogo de artículos. Avise al encargado." in
+// Windows-1252: the product tables cannot be read just now.
+inline constexpr const char* kMsgCatalogoNoDisponible =
+    "No se pudo leer el cat\xE1" "logo de art\xED" "culos. Avise al encargado.";
+
+// Width of the article and synonym keys.
+inline constexpr std::size_t kCodeWidth = 15;
+
+enum class LookupOutcome {
+  Blank,              // an empty or blank code: nothing to show, no message
+  Found,              // the article (by its code or a synonym) is in display
+  NotFound,           // neither an article nor a synonym of one
+  TablesUnavailable,  // a product table could not be opened or read
+};
+
+// What the window shows for an article.
+struct ProductDisplay {
+  std::uint32_t nRecNo = 0;       // the article's record number
+  std::string cDescripcion;       // DESCRIP (trailing blanks do not show)
+  std::string cUniMed;            // UNIMEDIDA (trailing blanks do not show)
+  std::string cExistencias;       // EXISTENCIA, picture "999,999,999.999"
+  std::string cPrecio;            // price with tax, picture "#999,999,999.99"
+  std::string cFoto;              // the photo file the image box loads
+  std::string cCodePage = "CP1252";  // iconv name of the texts' code page
+};
+
+struct LookupResult {
+  LookupOutcome outcome = LookupOutcome::Blank;
+  ProductDisplay display;  // filled when Found
+  kit::Error error;        // what failed when TablesUnavailable
+};
+
+// The search key: the code cut or filled with blanks to exactly 15 positions.
+std::string SearchKey(std::string_view code);
+
+class ArticleLookup : public kit::Object {
+ public:
+  // owner: the component the data source and datasets belong to (the
+  // window); the lookup itself when none.
+  explicit ArticleLookup(kit::Object* owner = nullptr);
+  ~ArticleLookup() override;
+  ArticleLookup(const ArticleLookup&) = delete;
+  ArticleLookup& operator=(const ArticleLookup&) = delete;
+  std::string className() const override { return "ARTICLELOOKUP"; }
+
+  // Makes the data source over the folder (AppData:DIR_Datos when none) and
+  // opens "Articulo", "Params" and "ArtSinnm" on it, shared. A table that
+  // fails goes to the debug output and is tried again at the next lookup.
+  // Returns whether all three are open.
+  bool Open(std::optional<std::string> cFolder = std::nullopt);
+  bool TablesOpen() const;
+
+  // ARTI_SEEK: finds the article by its code, else by a synonym, and leaves
+  // oDBFArticulos on it. Tables that are not open are opened again first.
+  LookupOutcome CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek = false);
+
+  // The display of the article oDBFArticulos stands on. Raises kit::Error
+  // when a field cannot be read or Params holds no usable price level.
+  ProductDisplay DatosProducto() const;
+
+  // The kiosk's lookup of a captured code.
+  LookupResult CodigoBuscar(std::string_view cCodigo);
+
+  // The failure behind the last TablesUnavailable.
+  const kit::Error& LastError() const { return lastError_; }
+  // Code page of Articulo (CP1252 while it is not open).
+  std::string CodePage() const;
+
+  std::shared_ptr<kit::TCdxDataSource> oCdxDataSource1;
+  std::shared_ptr<kit::TDbfDataSet> oDBFArticulos;
+  std::shared_ptr<kit::TDbfDataSet> oDBFParams;
+  std::shared_ptr<kit::TDbfDataSet> oDBFSinonimos;
+
+ private:
+  kit::Object* owner() { return owner_ ? owner_ : this; }
+  bool ensureTables();
+  void dropTables();
+  void unavailable(const kit::Error& e);
+
+  kit::Object* owner_;
+  std::optional<std::string> folder_;
+  kit::Error lastError_;
+};
+
+}  // namespace quorel

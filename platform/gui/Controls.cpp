@@ -1,0 +1,648 @@
+#include "Controls.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QKeySequence>
+#include <QPainterPath>
+#include <QValidator>
+
+#include <algorithm>
+#include <climits>
+#include <cctype>
+
+#include "Form.h"
+#include "QtKit.h"
+#include "Widgets_p.h"
+
+namespace kit {
+
+namespace detail {
+
+void LabelWidget::paintEvent(QPaintEvent*) {
+  auto* label = dynamic_cast<Label*>(control);
+  if (!label) return;
+  QPainter p(this);
+  label->kitPaintBackground(p);
+  label->kitPaintText(p);
+}
+
+void GroupBoxWidget::paintEvent(QPaintEvent*) {
+  if (auto* box = dynamic_cast<GroupBox*>(control)) {
+    QPainter p(this);
+    box->kitPaint(p);
+  }
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+  if (auto* image = dynamic_cast<ImageBox*>(control)) {
+    QPainter p(this);
+    image->kitPaint(p);
+  }
+}
+
+namespace {
+
+// A small magnifying glass for the search button.
+QIcon searchIcon() {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 2));
+  p.drawEllipse(QRectF(2, 2, 8, 8));
+  p.drawLine(QPointF(9, 9), QPointF(14, 14));
+  return QIcon(pm);
+}
+
+class UpperValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+}  // namespace
+
+
+EditWidget::EditWidget() {
+  button = new QToolButton(this);
+  button->setIcon(searchIcon());
+  button->setCursor(Qt::ArrowCursor);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->hide();
+}
+
+void GlassButtonWidget::paintEvent(QPaintEvent*) {
+  if (auto* b = dynamic_cast<GlassButton*>(control)) {
+    QPainter p(this);
+    b->kitPaint(p, underMouse(), isDown(), hasFocus());
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+// Places the search button inside the right end of the edit.
+class EditResizeWatcher : public QObject {
+ public:
+  EditResizeWatcher(detail::EditWidget* edit) : QObject(edit), edit_(edit) {
+    edit->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Show) place();
+    return false;
+  }
+  void place() {
+    if (!edit_->button->isVisibleTo(edit_)) {
+      edit_->setTextMargins(0, 0, 0, 0);
+      return;
+    }
+    const int side = std::max(0, edit_->height() - 4);
+    edit_->button->setGeometry(edit_->width() - side - 2, 2, side, side);
+    edit_->setTextMargins(0, 0, side + 2, 0);
+  }
+
+ private:
+  detail::EditWidget* edit_;
+};
+
+Qt::Alignment qtAlign(TextAlign h, VertAlign v) {
+  Qt::Alignment a;
+  switch (h) {
+    case TextAlign::Left: a = Qt::AlignLeft; break;
+    case TextAlign::Right: a = Qt::AlignRight; break;
+    case TextAlign::Center: a = Qt::AlignHCenter; break;
+  }
+  switch (v) {
+    case VertAlign::Top: a |= Qt::AlignTop; break;
+    case VertAlign::Center: a |= Qt::AlignVCenter; break;
+    case VertAlign::Bottom: a |= Qt::AlignBottom; break;
+  }
+  return a;
+}
+
+QString nativePath(const std::string& fileName) {
+  QString path = toQString(fileName);
+#ifndef _WIN32
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+  return path;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Label
+
+Label::Label(Control* parent) : Label(parent, new detail::LabelWidget) {}
+
+Label::Label(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
+  lTransparent(true);
+}
+
+void Label::cText(std::string text) { Control::cText(std::move(text)); }
+
+void Label::nAlignment(TextAlign align) {
+  align_ = align;
+  if (Widget()) Widget()->update();
+}
+
+void Label::nVertAlign(VertAlign align) {
+  vertAlign_ = align;
+  if (Widget()) Widget()->update();
+}
+
+void Label::lAutoSize(bool on) {
+  autoSize_ = on;
+  if (lCreated()) adjustSize();
+}
+
+void Label::lMultiLine(bool on) {
+  multiLine_ = on;
+  if (lCreated()) adjustSize();
+  if (Widget()) Widget()->update();
+}
+
+void Label::textApplied() {
+  adjustSize();
+  if (Widget()) Widget()->update();
+}
+
+void Label::fontApplied() {
+  if (lCreated()) adjustSize();
+}
+
+void Label::created() { adjustSize(); }
+
+void Label::adjustSize() {
+  QWidget* w = Widget();
+  if (!autoSize_ || !w) return;
+  const QFontMetrics fm(w->font());
+  const QString text = toDisplayText(text_);
+  int width, height;
+  if (multiLine_) {
+    width = w->width();
+    height = fm.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX / 4),
+                             Qt::TextWordWrap | Qt::AlignLeft, text.isEmpty() ? QStringLiteral(" ") : text)
+                 .height();
+  } else {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    width = 0;
+    for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
+    if (text.isEmpty()) width = fm.horizontalAdvance(QLatin1Char(' '));
+    height = fm.height() * static_cast<int>(std::max<qsizetype>(1, lines.size()));
+  }
+  setActualSize(width, height, align_ == TextAlign::Right, align_ == TextAlign::Center);
+}
+
+void Label::kitPaintText(QPainter& painter) {
+  QWidget* w = Widget();
+  painter.setFont(w->font());
+  painter.setPen(toQColor(nClrText()));
+  int flags = static_cast<int>(qtAlign(align_, vertAlign_));
+  if (multiLine_) flags |= Qt::TextWordWrap;
+  painter.drawText(w->rect(), flags, toDisplayText(text_));
+  if (auto* banner = dynamic_cast<Banner*>(this); banner && banner->lBorder())
+    detail::paintBevel(painter, w->rect(), BevelStyle::Lowered);
+}
+
+// ---------------------------------------------------------------- Banner
+
+Banner::Banner(Control* parent) : Label(parent) {
+  lTransparent(false);
+  lAutoSize(false);
+  nGradient(Gradient::Horizontal);
+  nClrPane(clActiveCaption);
+  nClrPaneEnd(clWhite);
+  nVertAlign(VertAlign::Center);
+}
+
+void Banner::lBorder(bool on) {
+  border_ = on;
+  if (Widget()) Widget()->update();
+}
+
+// ---------------------------------------------------------------- Bevel, Panel
+
+Bevel::Bevel(Control* parent) : Bevel(parent, new detail::PaneWidget) {}
+
+Bevel::Bevel(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
+  nClrPane(CLR_NONE);
+}
+
+void Bevel::nStyle(BevelStyle style) {
+  style_ = style;
+  if (Widget()) Widget()->update();
+}
+
+void Bevel::kitPaintFrame(QPainter& painter) {
+  detail::paintBevel(painter, Widget()->rect(), style_);
+}
+
+Panel::Panel(Control* parent) : Bevel(parent) {
+  nClrPane(clBtnFace);
+  nStyle(BevelStyle::Raised);
+}
+
+// ---------------------------------------------------------------- GroupBox
+
+GroupBox::GroupBox(Control* parent) : Control(parent, parent, new detail::GroupBoxWidget) {
+  nClrPane(CLR_NONE);
+}
+
+void GroupBox::cText(std::string text) {
+  text_ = std::move(text);
+  if (Widget()) Widget()->update();
+}
+
+void GroupBox::nTitleAlign(TextAlign align) {
+  titleAlign_ = align;
+  if (Widget()) Widget()->update();
+}
+
+void GroupBox::nFrameSize(int pixels) {
+  frameSize_ = pixels;
+  if (lCreated()) applyMargins();
+}
+
+void GroupBox::SetRound(int width, int height) {
+  roundWidth_ = width;
+  roundHeight_ = height;
+  if (Widget()) Widget()->update();
+}
+
+void GroupBox::lFrameOutlined(bool on) {
+  outlined_ = on;
+  if (Widget()) Widget()->update();
+}
+
+void GroupBox::lFrameFilled(bool on) {
+  filled_ = on;
+  if (Widget()) Widget()->update();
+}
+
+void GroupBox::nClrFramePen(Color color) {
+  pen_ = color;
+  if (Widget()) Widget()->update();
+}
+
+void GroupBox::nClrFrameFill(Color color) {
+  fill_ = color;
+  if (Widget()) Widget()->update();
+}
+
+void GroupBox::fontApplied() {
+  if (lCreated()) applyMargins();
+}
+
+void GroupBox::created() { applyMargins(); }
+
+void GroupBox::applyMargins() {
+  QWidget* w = Widget();
+  const int band = frameSize_ > 0 ? scaled(frameSize_) : QFontMetrics(w->font()).height() + 6;
+  w->setContentsMargins(0, band, 0, 0);
+  relayout();
+}
+
+void GroupBox::kitPaint(QPainter& p) {
+  QWidget* w = Widget();
+  p.setRenderHint(QPainter::Antialiasing);
+  kitPaintBackground(p);
+  const QRectF r = QRectF(w->rect()).adjusted(1, 1, -1, -1);
+  const double rx = scaled(roundWidth_) / 2.0, ry = scaled(roundHeight_) / 2.0;
+  p.setPen(outlined_ ? QPen(toQColor(pen_), 1.5) : QPen(Qt::NoPen));
+  p.setBrush(filled_ ? QBrush(toQColor(fill_)) : QBrush(Qt::NoBrush));
+  p.drawRoundedRect(r, rx, ry);
+  const int band = w->contentsMargins().top();
+  if (outlined_) p.drawLine(QPointF(r.left(), band - 0.5), QPointF(r.right(), band - 0.5));
+  p.setFont(w->font());
+  p.setPen(toQColor(ownTextColor() != CLR_NONE ? ownTextColor() : pen_));
+  const QRect title(8, 0, std::max(0, w->width() - 16), band);
+  p.drawText(title, static_cast<int>(qtAlign(titleAlign_, VertAlign::Center)) | Qt::TextSingleLine,
+             toDisplayText(text_));
+}
+
+// ---------------------------------------------------------------- ImageBox
+
+ImageBox::ImageBox(Control* parent) : Control(parent, parent, new detail::ImageWidget) {
+  nClrPane(CLR_NONE);
+}
+
+void ImageBox::cFileName(std::string fileName) {
+  fileName_ = std::move(fileName);
+  auto* w = static_cast<detail::ImageWidget*>(Widget());
+  w->picture = QPixmap();
+  if (!fileName_.empty()) {
+    QImageReader reader(nativePath(fileName_));
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (!image.isNull()) w->picture = QPixmap::fromImage(image);
+  }
+  w->update();
+}
+
+bool ImageBox::lLoaded() const {
+  return !static_cast<detail::ImageWidget*>(Widget())->picture.isNull();
+}
+
+void ImageBox::lAutoFit(bool on) {
+  autoFit_ = on;
+  Widget()->update();
+}
+
+void ImageBox::lStretch(bool on) {
+  stretch_ = on;
+  Widget()->update();
+}
+
+void ImageBox::nBorderStyle(BevelStyle style) {
+  border_ = style;
+  Widget()->update();
+}
+
+void ImageBox::kitPaint(QPainter& p) {
+  auto* w = static_cast<detail::ImageWidget*>(Widget());
+  kitPaintBackground(p);
+  const QRect box = border_ == BevelStyle::None ? w->rect() : w->rect().adjusted(1, 1, -1, -1);
+  if (!w->picture.isNull() && !box.isEmpty()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize pic = w->picture.size();
+    QRect target;
+    if (stretch_) {
+      target = box;
+    } else if (autoFit_) {
+      const QSize fitted = pic.scaled(box.size(), Qt::KeepAspectRatio);
+      target = QRect(box.x() + (box.width() - fitted.width()) / 2,
+                     box.y() + (box.height() - fitted.height()) / 2, fitted.width(),
+                     fitted.height());
+    } else {
+      target = QRect(box.topLeft(), pic);
+    }
+    p.save();
+    p.setClipRect(box);
+    p.drawPixmap(target, w->picture);
+    p.restore();
+  }
+  detail::paintBevel(p, w->rect(), border_);
+}
+
+// ---------------------------------------------------------------- Edit
+
+Edit::Edit(Control* parent) : Control(parent, parent, new detail::EditWidget) {
+  auto* w = static_cast<detail::EditWidget*>(Widget());
+  new EditResizeWatcher(w);
+  QObject::connect(w, &QLineEdit::textEdited, w, [this] { kitEdited(); });
+  QObject::connect(w->button, &QToolButton::clicked, w, [this, w] {
+    const QPoint at = w->button->mapFromGlobal(QCursor::pos());
+    kitButtonClicked(at.x(), at.y());
+  });
+}
+
+std::string Edit::Value() const {
+  return fromQString(static_cast<QLineEdit*>(Widget())->text());
+}
+
+void Edit::Value(std::string value) {
+  // setText() raises no textEdited: code changes are not the operator's.
+  static_cast<QLineEdit*>(Widget())->setText(toQString(rtrimmed(value)));
+}
+
+void Edit::lButton(bool on) {
+  button_ = on;
+  auto* w = static_cast<detail::EditWidget*>(Widget());
+  w->button->setVisible(on);
+  placeButton();
+}
+
+void Edit::placeButton() {
+  auto* w = static_cast<detail::EditWidget*>(Widget());
+  QResizeEvent e(w->size(), w->size());
+  QCoreApplication::sendEvent(w, &e);
+}
+
+bool Edit::lReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
+void Edit::lReadOnly(bool on) { static_cast<QLineEdit*>(Widget())->setReadOnly(on); }
+
+bool Edit::lPassword() const {
+  return static_cast<QLineEdit*>(Widget())->echoMode() == QLineEdit::Password;
+}
+void Edit::lPassword(bool on) {
+  static_cast<QLineEdit*>(Widget())->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+int Edit::nMaxLength() const { return static_cast<QLineEdit*>(Widget())->maxLength(); }
+void Edit::nMaxLength(int length) {
+  static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
+}
+
+void Edit::lUpperCase(bool on) {
+  upper_ = on;
+  auto* w = static_cast<QLineEdit*>(Widget());
+  w->setValidator(on ? new detail::UpperValidator(w) : nullptr);
+}
+
+void Edit::nAlignment(TextAlign align) {
+  align_ = align;
+  static_cast<QLineEdit*>(Widget())->setAlignment(qtAlign(align, VertAlign::Center));
+}
+
+void Edit::kitEdited() {
+  if (OnChange) OnChange(*this);
+}
+
+void Edit::kitButtonClicked(int x, int y) {
+  if (OnBtnClick) OnBtnClick(*this, x, y);
+}
+
+// ---------------------------------------------------------------- buttons
+
+ButtonBase::ButtonBase(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
+  auto* b = static_cast<QAbstractButton*>(widget);
+  QObject::connect(b, &QAbstractButton::clicked, b, [this] { Click(); });
+}
+
+void ButtonBase::cText(std::string text) {
+  text_ = std::move(text);
+  auto* b = static_cast<QAbstractButton*>(Widget());
+  b->setText(toQString(text_));
+  // The form presses buttons by their access keys itself.
+  b->setShortcut(QKeySequence());
+}
+
+char ButtonBase::AccessKey() const {
+  for (std::size_t i = 0; i + 1 < text_.size(); ++i) {
+    if (text_[i] != '&') continue;
+    if (text_[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(text_[i + 1])));
+  }
+  return 0;
+}
+
+void ButtonBase::Click() {
+  if (OnClick) OnClick(*this);
+  if (modalResult_ != mrNone) {
+    Form* form = oForm();
+    if (form && form->lModal()) {
+      form->nModalResult(modalResult_);
+      form->Close();
+    }
+  }
+}
+
+GlassButton::GlassButton(Control* parent) : ButtonBase(parent, new detail::GlassButtonWidget) {
+  nClrText(clWhite);
+  Widget()->setAttribute(Qt::WA_Hover);
+}
+
+void GlassButton::nClrFace(Color c) {
+  face_ = c;
+  Widget()->update();
+}
+void GlassButton::nClrGlow(Color c) {
+  glow_ = c;
+  Widget()->update();
+}
+void GlassButton::nClrOuterBorder(Color c) {
+  outer_ = c;
+  Widget()->update();
+}
+void GlassButton::nClrInnerBorder(Color c) {
+  inner_ = c;
+  Widget()->update();
+}
+void GlassButton::nClrShine(Color c) {
+  shine_ = c;
+  Widget()->update();
+}
+void GlassButton::lFlat(bool on) {
+  flat_ = on;
+  Widget()->update();
+}
+
+void GlassButton::kitPaint(QPainter& p, bool hover, bool down, bool focus) {
+  QWidget* w = Widget();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF outer = QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QRectF inner = outer.adjusted(1, 1, -1, -1);
+  const double radius = std::min(6.0, outer.height() / 5.0);
+  auto mix = [](QColor a, QColor b, double t) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - t) + b.redF() * t),
+                            static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
+                            static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
+  };
+  QColor face = toQColor(face_);
+  if (down)
+    face = mix(face, toQColor(glow_), 0.6);
+  else if (hover)
+    face = mix(face, toQColor(glow_), 0.35);
+  if (!w->isEnabled()) face = mix(face, QColor(200, 200, 200), 0.5);
+
+  QPainterPath path;
+  path.addRoundedRect(inner, radius, radius);
+  if (flat_) {
+    p.fillPath(path, face);
+  } else {
+    QLinearGradient g(inner.topLeft(), inner.bottomLeft());
+    g.setColorAt(0, mix(face, toQColor(shine_), 0.45));
+    g.setColorAt(0.5, mix(face, toQColor(shine_), 0.15));
+    g.setColorAt(0.51, face);
+    g.setColorAt(1, mix(face, toQColor(glow_), hover || down ? 0.5 : 0.2));
+    p.fillPath(path, g);
+  }
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(toQColor(outer_), 1));
+  p.drawRoundedRect(outer, radius + 1, radius + 1);
+  p.setPen(QPen(toQColor(inner_), 1));
+  p.drawRoundedRect(inner, radius, radius);
+  if (focus) {
+    QPen dots(toQColor(nClrText()), 1, Qt::DotLine);
+    p.setPen(dots);
+    p.drawRoundedRect(inner.adjusted(3, 3, -3, -3), radius, radius);
+  }
+  p.setFont(w->font());
+  p.setPen(w->isEnabled() ? toQColor(nClrText()) : QColor(120, 120, 120));
+  const QRectF textRect = down ? inner.translated(1, 1) : inner;
+  p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, toDisplayText(text_));
+}
+
+Button::Button(Control* parent) : ButtonBase(parent, new detail::PushButtonWidget) {}
+
+// ---------------------------------------------------------------- CheckBox
+
+CheckBox::CheckBox(Control* parent) : Control(parent, parent, new detail::CheckBoxWidget) {
+  auto* w = static_cast<QCheckBox*>(Widget());
+  QObject::connect(w, &QCheckBox::toggled, w, [this] {
+    if (OnChange) OnChange(*this);
+  });
+}
+
+void CheckBox::cText(std::string text) {
+  text_ = std::move(text);
+  static_cast<QCheckBox*>(Widget())->setText(toQString(text_));
+}
+
+bool CheckBox::lChecked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+void CheckBox::lChecked(bool on) { static_cast<QCheckBox*>(Widget())->setChecked(on); }
+
+// ---------------------------------------------------------------- ComboBox
+
+ComboBox::ComboBox(Control* parent) : Control(parent, parent, new detail::ComboWidget) {
+  auto* w = static_cast<QComboBox*>(Widget());
+  w->setEditable(false);
+  QObject::connect(w, &QComboBox::activated, w, [this] {
+    if (OnChange) OnChange(*this);
+  });
+}
+
+void ComboBox::AddItem(std::string item) {
+  auto* w = static_cast<QComboBox*>(Widget());
+  w->addItem(toQString(item));
+  // A list-only drop-down without a selection selects its first item.
+  if (w->currentIndex() < 0) w->setCurrentIndex(0);
+}
+
+void ComboBox::SetItems(const std::vector<std::string>& items) {
+  static_cast<QComboBox*>(Widget())->clear();
+  for (const auto& item : items) AddItem(item);
+}
+
+std::vector<std::string> ComboBox::aItems() const {
+  auto* w = static_cast<QComboBox*>(Widget());
+  std::vector<std::string> items;
+  for (int i = 0; i < w->count(); ++i) items.push_back(fromQString(w->itemText(i)));
+  return items;
+}
+
+int ComboBox::nIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex() + 1; }
+void ComboBox::nIndex(int index) { static_cast<QComboBox*>(Widget())->setCurrentIndex(index - 1); }
+
+std::string ComboBox::cText() const {
+  return fromQString(static_cast<QComboBox*>(Widget())->currentText());
+}
+
+void ComboBox::cText(std::string text) {
+  auto* w = static_cast<QComboBox*>(Widget());
+  const int i = w->findText(toQString(text));
+  if (i >= 0) w->setCurrentIndex(i);
+}
+
+// ---------------------------------------------------------------- ProgressBar
+
+ProgressBar::ProgressBar(Control* parent) : Control(parent, parent, new detail::ProgressWidget) {
+  static_cast<QProgressBar*>(Widget())->setTextVisible(false);
+}
+
+void ProgressBar::SetRange(int min, int max) { static_cast<QProgressBar*>(Widget())->setRange(min, max); }
+int ProgressBar::nMin() const { return static_cast<QProgressBar*>(Widget())->minimum(); }
+int ProgressBar::nMax() const { return static_cast<QProgressBar*>(Widget())->maximum(); }
+int ProgressBar::nValue() const { return static_cast<QProgressBar*>(Widget())->value(); }
+void ProgressBar::nValue(int value) { static_cast<QProgressBar*>(Widget())->setValue(value); }
+
+}  // namespace kit

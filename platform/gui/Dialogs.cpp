@@ -1,0 +1,140 @@
+#include "Dialogs.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "Application.h"
+#include "Form.h"
+#include "Modal.h"
+#include "QtKit.h"
+
+namespace kit {
+
+namespace {
+
+QWidget* activeWindow() {
+  Form* f = Application().ActiveForm();
+  return f && f->lShowing() ? f->Widget() : nullptr;
+}
+
+QString localPath(const std::string& path) {
+  QString p = toQString(path);
+#ifndef _WIN32
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+  return p;
+}
+
+}  // namespace
+
+TBrowseForFolderDlg::TBrowseForFolderDlg(Component* owner) : Component(owner) {}
+
+bool TBrowseForFolderDlg::Run() {
+  detail::ensureQt();
+  QFileDialog dialog(activeWindow(), toQString(text_));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+#ifndef _WIN32
+  // The portal's dialog cannot be driven from the program; Qt's own can.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
+  if (!title_.empty()) dialog.setLabelText(QFileDialog::LookIn, toQString(title_));
+  const QString root = localPath(root_);
+  if (!root_.empty() && QFileInfo(root).isDir()) dialog.setDirectory(root);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  ModalWatch::reportWhenRunning(ModalDialog::Kind::FolderBrowser, &dialog, nullptr);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  root_ = fromQString(QDir::toNativeSeparators(QDir::cleanPath(chosen.first())));
+  return true;
+}
+
+TMessageBox::TMessageBox(Component* owner) : Component(owner) {}
+
+bool TMessageBox::Run() {
+  detail::ensureQt();
+  QMessageBox box(activeWindow());
+  box.setWindowTitle(toQString(title_));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(toDisplayText(text_));
+  box.setWindowModality(Qt::ApplicationModal);
+
+  if (icon_.isNumber()) {
+    switch (static_cast<int>(icon_.asNumber()) & 0xF0) {
+      case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+  } else if (icon_.isText() && !icon_.asText().empty()) {
+    QPixmap pm(localPath(icon_.asText()));
+    if (!pm.isNull()) box.setIconPixmap(pm);
+  }
+
+  struct Spec {
+    int id;
+    KitText text;
+    QMessageBox::ButtonRole role;
+  };
+  std::vector<Spec> specs;
+  switch (style_ & 0x0F) {
+    case MB_OKCANCEL:
+      specs = {{IDOK, KitText::Ok, QMessageBox::AcceptRole},
+               {IDCANCEL, KitText::Cancel, QMessageBox::RejectRole}};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      specs = {{IDABORT, KitText::Abort, QMessageBox::RejectRole},
+               {IDRETRY, KitText::Retry, QMessageBox::AcceptRole},
+               {IDIGNORE, KitText::Ignore, QMessageBox::AcceptRole}};
+      break;
+    case MB_YESNOCANCEL:
+      specs = {{IDYES, KitText::Yes, QMessageBox::YesRole},
+               {IDNO, KitText::No, QMessageBox::NoRole},
+               {IDCANCEL, KitText::Cancel, QMessageBox::RejectRole}};
+      break;
+    case MB_YESNO:
+      specs = {{IDYES, KitText::Yes, QMessageBox::YesRole}, {IDNO, KitText::No, QMessageBox::NoRole}};
+      break;
+    case MB_RETRYCANCEL:
+      specs = {{IDRETRY, KitText::Retry, QMessageBox::AcceptRole},
+               {IDCANCEL, KitText::Cancel, QMessageBox::RejectRole}};
+      break;
+    case MB_CANCELTRYCONTINUE:
+      specs = {{IDCANCEL, KitText::Cancel, QMessageBox::RejectRole},
+               {IDTRYAGAIN, KitText::TryAgain, QMessageBox::AcceptRole},
+               {IDCONTINUE, KitText::Continue, QMessageBox::AcceptRole}};
+      break;
+    default: specs = {{IDOK, KitText::Ok, QMessageBox::AcceptRole}}; break;
+  }
+
+  std::vector<std::pair<QPushButton*, int>> made;
+  QAbstractButton* escape = nullptr;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const std::string caption =
+        i < buttons_.size() && i < 4 && !buttons_[i].empty() ? buttons_[i] : kitText(specs[i].text);
+    QPushButton* b = box.addButton(toQString(caption), specs[i].role);
+    made.emplace_back(b, specs[i].id);
+    if (specs[i].id == IDCANCEL || specs.size() == 1) escape = b;
+  }
+  const std::size_t def = static_cast<std::size_t>((defButton_ >> 8) & 0x3);
+  if (def < made.size()) box.setDefaultButton(made[def].first);
+  // Escape and the close box only where Windows allows them: a box with a
+  // cancel button, or one with OK alone.
+  box.setEscapeButton(escape);
+
+  ModalWatch::reportWhenRunning(ModalDialog::Kind::MessageBox, &box, nullptr);
+  box.exec();
+  result_ = IDCANCEL;
+  for (const auto& [button, id] : made)
+    if (box.clickedButton() == button) result_ = id;
+  return true;
+}
+
+}  // namespace kit

@@ -1,0 +1,313 @@
+#include "Form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Application.h"
+#include "Controls.h"
+#include "Keys.h"
+#include "Modal.h"
+#include "QtKit.h"
+#include "Widgets_p.h"
+
+namespace kit {
+
+namespace detail {
+
+void FormWidget::keyPressEvent(QKeyEvent* e) {
+  auto* form = dynamic_cast<Form*>(control);
+  if (!form) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  const KeyStroke stroke = translateKey(*e);
+  bool handled;
+  {
+    CurrentKeyScope scope(stroke);
+    handled = form->kitKeyDown(stroke.vk, stroke.flags, e->modifiers().testFlag(Qt::AltModifier));
+  }
+  if (handled)
+    e->accept();
+  else
+    e->ignore();
+}
+
+void FormWidget::closeEvent(QCloseEvent* e) {
+  e->accept();
+  if (auto* form = dynamic_cast<Form*>(control)) form->kitCloseEvent();
+}
+
+}  // namespace detail
+
+Form::Form(Component* owner) : Control(owner, nullptr, new detail::FormWidget) {
+  Font defaultFont;
+  oFont(defaultFont);
+  nClrPane(clBtnFace);
+}
+
+Form::~Form() {
+  Application().formDestroyed(this);
+  if (modalLoop_) static_cast<QEventLoop*>(modalLoop_)->quit();
+}
+
+void Form::New() {
+  if (built_ || building_) return;
+  building_ = true;
+  CreateForm();
+  building_ = false;
+  built_ = true;
+}
+
+void Form::SetClientSize(int nWidth, int nHeight) {
+  clientWidth_ = nWidth;
+  clientHeight_ = nHeight;
+  if (lCreated()) applyWindowFlags();
+}
+
+void Form::nBorderStyle(BorderStyle style) {
+  borderStyle_ = style;
+  if (lCreated()) applyWindowFlags();
+}
+
+std::pair<int, int> Form::frameSize(BorderStyle style) {
+  switch (style) {
+    case BorderStyle::None: return {0, 0};
+    case BorderStyle::Dialog: return {6, 29};
+    case BorderStyle::ToolWindow: return {6, 25};
+    default: return {16, 39};
+  }
+}
+
+bool Form::lShowing() const { return Widget() && Widget()->isVisible(); }
+
+void Form::cText(std::string text) {
+  text_ = std::move(text);
+  if (Widget()) Widget()->setWindowTitle(toQString(text_));
+}
+
+void Form::applyWindowFlags() {
+  QWidget* w = Widget();
+  Qt::WindowFlags flags;
+  switch (borderStyle_) {
+    case BorderStyle::None: flags = Qt::Window | Qt::FramelessWindowHint; break;
+    case BorderStyle::Single:
+      flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+      break;
+    case BorderStyle::Sizeable: flags = Qt::Window; break;
+    case BorderStyle::Dialog:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      break;
+    case BorderStyle::ToolWindow: flags = Qt::Tool; break;
+  }
+  QWidget* ownerWindow = nullptr;
+  if (Form* owner = oOwner() ? oOwner()->oForm() : nullptr) ownerWindow = owner->Widget();
+  if (w->parentWidget() != ownerWindow || w->windowFlags() != flags) {
+    const bool visible = w->isVisible();
+    w->setParent(ownerWindow, flags);
+    if (visible) w->show();
+  }
+
+  const auto [fw, fh] = frameSize(borderStyle_);
+  const Rect& d = s_->design;
+  const int cw = clientWidth_ >= 0 ? clientWidth_ : std::max(0, d.nWidth - fw);
+  const int ch = clientHeight_ >= 0 ? clientHeight_ : std::max(0, d.nHeight - fh);
+  const int width = scaled(cw), height = scaled(ch);
+  if (borderStyle_ == BorderStyle::Single || borderStyle_ == BorderStyle::Dialog) {
+    w->setFixedSize(width, height);
+  } else {
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w->resize(width, height);
+  }
+  w->move(scaled(d.nLeft), scaled(d.nTop));
+}
+
+void Form::Create() {
+  if (lCreated()) return;
+  factor_ = Application().ScaleFactor();
+  fontFactor_ = Application().FontScaleFactor();
+  if (OnBeforeCreate) OnBeforeCreate(*this);
+  QWidget* w = Widget();
+  applyWindowFlags();
+  w->setWindowTitle(toQString(text_));
+  if (appWindow_) w->setAttribute(Qt::WA_QuitOnClose, false);
+  applyFont();
+  colorsApplied();
+  markCreated();
+}
+
+void Form::placeWindow() {
+  QWidget* w = Widget();
+  QRect area;
+  if (position_ == Position::OwnerCenter && w->parentWidget())
+    area = w->parentWidget()->window()->frameGeometry();
+  else if (QScreen* s = QGuiApplication::primaryScreen())
+    area = s->availableGeometry();
+  if (position_ != Position::Designed && area.isValid()) {
+    const auto [fw, fh] = frameSize(borderStyle_);
+    const int outerW = w->width() + scaled(fw), outerH = w->height() + scaled(fh);
+    w->move(area.x() + (area.width() - outerW) / 2, area.y() + (area.height() - outerH) / 2);
+  }
+}
+
+namespace {
+
+void raiseAndActivate(QWidget* w) {
+  // The offscreen platform stacks nothing and says so at every raise.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+  w->activateWindow();
+}
+
+}  // namespace
+
+void Form::Show() {
+  New();
+  if (!lCreated()) Create();
+  QWidget* w = Widget();
+  placeWindow();
+  Application().formShown(this);
+  switch (showMode_) {
+    case ShowMode::Maximized: w->showMaximized(); break;
+    case ShowMode::Minimized: w->showMinimized(); break;
+    case ShowMode::Normal: w->show(); break;
+  }
+  raiseAndActivate(w);
+  w->repaint();
+  if (OnShow) OnShow(*this);
+}
+
+int Form::ShowModal() {
+  New();
+  if (!lCreated()) Create();
+  QWidget* w = Widget();
+  modalResult_ = mrNone;
+  w->setWindowModality(Qt::ApplicationModal);
+  placeWindow();
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  switch (showMode_) {
+    case ShowMode::Maximized: w->showMaximized(); break;
+    default: w->show(); break;
+  }
+  raiseAndActivate(w);
+  if (OnShow) OnShow(*this);
+  if (modalLoop_ && w->isVisible()) {
+    ModalWatch::reportWhenRunning(ModalDialog::Kind::Form, w, this);
+    loop.exec(QEventLoop::DialogExec);
+  }
+  modalLoop_ = nullptr;
+  if (w->isVisible()) w->hide();
+  w->setWindowModality(Qt::NonModal);
+  return modalResult_;
+}
+
+void Form::Close() {
+  QWidget* w = Widget();
+  if (w && w->isVisible())
+    w->close();
+  else
+    kitCloseEvent();
+}
+
+void Form::kitCloseEvent() {
+  if (OnClose) OnClose(*this);
+  if (modalLoop_) {
+    static_cast<QEventLoop*>(modalLoop_)->quit();
+    modalLoop_ = nullptr;
+  }
+  Application().formClosed(this);
+}
+
+namespace {
+
+void collectButtons(const Control* c, std::vector<ButtonBase*>& out) {
+  for (Control* child : c->aControls()) {
+    if (auto* b = dynamic_cast<ButtonBase*>(child)) out.push_back(b);
+    collectButtons(child, out);
+  }
+}
+
+bool usable(const ButtonBase* b) {
+  return b->lCreated() && b->lVisible() && b->lEnabled() && b->Widget() &&
+         b->Widget()->isVisibleTo(b->Widget()->window());
+}
+
+}  // namespace
+
+bool Form::kitKeyDown(int vk, int flags, bool alt) {
+  if (OnKeyDown) {
+    if (OnKeyDown(*this, vk, flags).has_value()) return true;
+  }
+  return defaultKey(vk, alt);
+}
+
+bool Form::defaultKey(int vk, bool alt) {
+  std::vector<ButtonBase*> all;
+  collectButtons(this, all);
+  ButtonBase* focused = nullptr;
+  if (QWidget* fw = QApplication::focusWidget())
+    for (ButtonBase* b : all)
+      if (b->Widget() == fw) focused = b;
+
+  if (alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
+    for (ButtonBase* b : all)
+      if (usable(b) && b->AccessKey() == static_cast<char>(vk)) {
+        b->SetFocus();
+        b->Click();
+        return true;
+      }
+    return false;
+  }
+  switch (vk) {
+    case VK_RETURN:
+      if (focused && usable(focused)) {
+        focused->Click();
+        return true;
+      }
+      for (ButtonBase* b : all)
+        if (b->lDefault() && usable(b)) {
+          b->Click();
+          return true;
+        }
+      return false;
+    case VK_ESCAPE:
+      for (ButtonBase* b : all)
+        if (b->lCancel() && usable(b)) {
+          b->Click();
+          return true;
+        }
+      if (borderStyle_ == BorderStyle::Dialog) {
+        modalResult_ = mrNone;
+        Close();
+        return true;
+      }
+      return false;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+      if (!focused) return false;
+      std::vector<ButtonBase*> group;
+      for (ButtonBase* b : all)
+        if (b->oParent() == focused->oParent() && usable(b)) group.push_back(b);
+      const auto it = std::find(group.begin(), group.end(), focused);
+      if (group.size() < 2 || it == group.end()) return false;
+      const auto n = static_cast<std::ptrdiff_t>(group.size());
+      std::ptrdiff_t i = it - group.begin();
+      i = (vk == VK_RIGHT || vk == VK_DOWN) ? (i + 1) % n : (i + n - 1) % n;
+      group[static_cast<std::size_t>(i)]->SetFocus();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,68 @@
+// The kit's meeting point with Qt, for the kit itself, the library's dialogs
+// and the tests: text, colour and font conversion and key translation.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QKeyEvent>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "GuiTypes.h"
+
+namespace kit {
+
+class Control;
+
+// Windows-1252 bytes <-> Qt text.
+QString toQString(std::string_view cp1252);
+std::string fromQString(const QString& text);
+// Text for the screen: CR LF and lone CR become line feeds.
+QString toDisplayText(std::string_view cp1252);
+
+QColor toQColor(Color color);
+Color fromQColor(const QColor& color);
+
+// The Qt font for a kit font with its points multiplied by factor.
+QFont toQFont(const Font& font, double factor = 1.0);
+
+// A key press as Windows reports it.
+struct KeyStroke {
+  int vk = 0;          // virtual-key code, 0 when the key has none
+  int flags = 0;       // the key message's flags
+  std::string text;    // the character it produces (Windows-1252), "" for none
+};
+KeyStroke translateKey(const QKeyEvent& event);
+
+// While it lives, VKEYTOASCII answers for this key press.
+class CurrentKeyScope {
+ public:
+  explicit CurrentKeyScope(const KeyStroke& stroke);
+  ~CurrentKeyScope();
+  CurrentKeyScope(const CurrentKeyScope&) = delete;
+  CurrentKeyScope& operator=(const CurrentKeyScope&) = delete;
+
+ private:
+  const KeyStroke* previous_;
+};
+
+// A Qt key event for a virtual-key code, as the keyboard would send it under
+// the current layout.
+std::unique_ptr<QKeyEvent> makeKeyEvent(QEvent::Type type, int vk, bool shift = false,
+                                        bool ctrl = false, bool alt = false);
+// Sends a press and a release of the key to a widget the way input arrives:
+// shortcuts first, then the widget and its parents until one takes it.
+void sendKey(QWidget* target, int vk, bool shift = false, bool ctrl = false, bool alt = false);
+
+// The kit control behind a Qt widget, or null.
+Control* controlOf(const QWidget* widget);
+
+namespace detail {
+// Starts Qt when nobody has.
+void ensureQt();
+}  // namespace detail
+
+}  // namespace kit

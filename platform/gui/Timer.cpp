@@ -1,0 +1,54 @@
+#include "Timer.h"
+
+#include <QTimer>
+
+#include "QtKit.h"
+
+namespace kit {
+
+namespace detail {
+struct TimerState {
+  QTimer timer;
+};
+}  // namespace detail
+
+Timer::Timer(Component* owner) : Component(owner), s_(std::make_unique<detail::TimerState>()) {
+  detail::ensureQt();
+  s_->timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&s_->timer, &QTimer::timeout, &s_->timer, [this] {
+    if (OnTimer) OnTimer(*this);
+  });
+}
+
+Timer::~Timer() = default;
+
+void Timer::nInterval(int milliseconds) {
+  interval_ = milliseconds > 0 ? milliseconds : 0;
+  if (enabled_ && lCreated()) restart();
+}
+
+void Timer::lEnabled(bool on) {
+  enabled_ = on;
+  if (!lCreated()) return;
+  if (on)
+    restart();
+  else
+    s_->timer.stop();
+}
+
+void Timer::Create() {
+  if (lCreated()) return;
+  markCreated();
+  if (enabled_) restart();
+}
+
+void Timer::restart() {
+  // An interval of 0 would fire at every turn of the loop: it never fires.
+  if (interval_ <= 0) {
+    s_->timer.stop();
+    return;
+  }
+  s_->timer.start(interval_);
+}
+
+}  // namespace kit

@@ -1,0 +1,123 @@
+#include "CdxFile.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "TableError.h"
+
+namespace kit::table {
+
+namespace {
+// A file written less than this long ago may change again without its stamp
+// changing (coarse file-system clocks); its pages are not kept.
+constexpr std::int64_t kQuietNs = 3'000'000'000;
+constexpr int kMaxDepth = 64;
+}  // namespace
+
+CdxFile::CdxFile(std::unique_ptr<RandomAccessFile> file, int lockWaitMs)
+    : file_(std::move(file)), lockWaitMs_(lockWaitMs), slots_(new Slot[kSlots]) {
+  withRetries([&] {
+    readDirectory();
+    return 0;
+  });
+}
+
+CdxFile::ReadScope::ReadScope(CdxFile& cdx) : cdx_(cdx) {
+  if (cdx_.scopes_++ > 0) return;  // nested: the outer scope holds the lock
+  if (!cdx_.file_->lockIndexRead(cdx_.lockWaitMs_)) {
+    --cdx_.scopes_;
+    fail(EG_LOCK, cdx_.name() + ": the index stays locked by a writer");
+  }
+  try {
+    const FileStamp st = cdx_.file_->stamp();
+    if (!cdx_.trusted_ || !(st == cdx_.stamp_)) ++cdx_.generation_;
+    cdx_.stamp_ = st;
+    cdx_.size_ = st.size;
+    const std::int64_t written = std::max(st.mtimeNs, st.ctimeNs);
+    cdx_.trusted_ = wallClockNs() - written > kQuietNs;
+  } catch (...) {
+    cdx_.file_->unlockIndexRead();
+    --cdx_.scopes_;
+    throw;
+  }
+}
+
+CdxFile::ReadScope::~ReadScope() {
+  if (--cdx_.scopes_ == 0) cdx_.file_->unlockIndexRead();
+}
+
+const unsigned char* CdxFile::page(std::uint32_t offset) {
+  if (offset == kNoPage || static_cast<std::uint64_t>(offset) + kCdxPageSize > size_)
+    failCorrupt(name(), "page " + std::to_string(offset) + " beyond the end of the file");
+  Slot& s = slots_[(offset / kCdxPageSize) & (kSlots - 1)];
+  if (s.generation == generation_ && s.offset == offset) return s.bytes;
+  ++pageReads_;
+  if (file_->readAt(offset, s.bytes, kCdxPageSize) != kCdxPageSize) {
+    s.generation = 0;
+    failCorrupt(name(), "page " + std::to_string(offset) + " cut short");
+  }
+  s.offset = offset;
+  s.generation = generation_;
+  return s.bytes;
+}
+
+bool CdxFile::isCorruption(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const Error& err) {
+    return err.GENCODE == EG_CORRUPTION;
+  } catch (...) {
+    return false;
+  }
+}
+
+void CdxFile::backOff(int attempt) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1 << (2 * attempt)));  // 1, 4, 16 ms
+}
+
+// The directory is a tag of its own at offset 0: its keys are the tag names,
+// its record numbers the offsets of the tags' headers.
+void CdxFile::readDirectory() {
+  directory_.clear();
+  if (size_ < kCdxHeaderSize) failCorrupt(name(), "shorter than an index header");
+  unsigned char header[kCdxHeaderSize];
+  std::memcpy(header, page(0), kCdxPageSize);
+  std::memcpy(header + kCdxPageSize, page(kCdxPageSize), kCdxPageSize);
+  const CdxTagHeader dir = parseCdxTagHeader(header, 0, size_, name());
+
+  KeyShape shape{dir.keyLength, ' '};
+  CdxNode node;
+  std::uint32_t at = dir.root;
+  int depth = 0;
+  for (;; ++depth) {
+    if (depth > kMaxDepth) failCorrupt(name(), "tag directory deeper than it can be");
+    node.decode(page(at), at, shape, size_, name());
+    if (node.leaf()) break;
+    at = node.child(0);
+  }
+  std::size_t budget = size_ / kCdxPageSize;
+  for (;;) {
+    for (int i = 0; i < node.count(); ++i) {
+      const auto* k = reinterpret_cast<const char*>(node.key(i));
+      std::size_t n = dir.keyLength;
+      while (n > 0 && (k[n - 1] == ' ' || k[n - 1] == '\0')) --n;
+      DirectoryEntry e;
+      e.name.assign(k, n);
+      for (char& c : e.name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      e.header = node.recno(i);
+      if (e.name.empty() || e.header % kCdxPageSize != 0 || e.header == 0 ||
+          static_cast<std::uint64_t>(e.header) + kCdxHeaderSize > size_)
+        failCorrupt(name(), "tag directory entry " + std::to_string(directory_.size() + 1));
+      directory_.push_back(std::move(e));
+    }
+    const std::uint32_t right = node.right();
+    if (right == kNoPage) break;
+    if (budget-- == 0) failCorrupt(name(), "tag directory pages loop");
+    node.decode(page(right), right, shape, size_, name());
+    if (!node.leaf()) failCorrupt(name(), "tag directory sibling is no leaf");
+  }
+}
+
+}  // namespace kit::table

@@ -1,0 +1,107 @@
+// A CDX compound index file: its tag directory and its pages, read on demand
+// through a small page cache.
+//
+// Pages are read only inside a ReadScope, which holds the index read lock
+// (writers change the index under the write lock on the same byte, so no
+// page changes while a scope is open) and checks the file's stamp: cached
+// pages survive from one scope to the next only while the file is unchanged
+// and was last written long enough ago that a write within the file system's
+// time granularity cannot hide behind an equal stamp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CdxPage.h"
+#include "TableFile.h"
+
+namespace kit::table {
+
+class CdxFile {
+ public:
+  struct DirectoryEntry {
+    std::string name;            // upper case as stored, blanks removed
+    std::uint32_t header = 0;    // offset of the tag's 1024-byte header
+  };
+
+  // Reads the tag directory. Raises EG_CORRUPTION (after a few attempts, in
+  // case a writer was half-way) or EG_LOCK.
+  CdxFile(std::unique_ptr<RandomAccessFile> file, int lockWaitMs);
+
+  const std::string& name() const { return file_->name(); }
+  const std::vector<DirectoryEntry>& directory() const { return directory_; }
+
+  // Holds the read lock; pages may be read while it lives.
+  class ReadScope {
+   public:
+    explicit ReadScope(CdxFile& cdx);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+   private:
+    CdxFile& cdx_;
+  };
+
+  // The 512 bytes at `offset` (inside a ReadScope). The pointer stays valid
+  // until the next call. Raises EG_CORRUPTION when the page is not wholly in
+  // the file.
+  const unsigned char* page(std::uint32_t offset);
+  // The file's size as of the current scope.
+  std::uint64_t size() const { return size_; }
+  // Drops every cached page (after meeting an inconsistent one).
+  void forgetPages() { ++generation_; }
+
+  // Runs op inside a ReadScope; when it meets an inconsistent page, drops
+  // the cache and tries again a few times (a writer that does not lock may be
+  // half-way), then lets the failure through.
+  template <class Op>
+  auto withRetries(Op&& op) -> decltype(op());
+
+  // Counters for tests and benchmarks.
+  std::uint64_t pageReads() const { return pageReads_; }
+
+ private:
+  static bool isCorruption(const std::exception_ptr& e);
+  static void backOff(int attempt);
+
+  void readDirectory();
+
+  static constexpr std::size_t kSlots = 512;  // a power of two
+  struct Slot {
+    std::uint32_t offset = kNoPage;
+    std::uint32_t generation = 0;
+    unsigned char bytes[kCdxPageSize];
+  };
+
+  std::unique_ptr<RandomAccessFile> file_;
+  int lockWaitMs_;
+  std::vector<DirectoryEntry> directory_;
+  std::unique_ptr<Slot[]> slots_;
+  std::uint32_t generation_ = 1;
+  FileStamp stamp_;
+  bool trusted_ = false;  // cached pages may be kept into the next scope
+  std::uint64_t size_ = 0;
+  int scopes_ = 0;
+  std::uint64_t pageReads_ = 0;
+};
+
+inline constexpr int kCdxRetries = 4;
+
+template <class Op>
+auto CdxFile::withRetries(Op&& op) -> decltype(op()) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      ReadScope scope(*this);
+      return op();
+    } catch (...) {
+      if (attempt + 1 >= kCdxRetries || !isCorruption(std::current_exception())) throw;
+      forgetPages();
+    }
+    backOff(attempt);
+  }
+}
+
+}  // namespace kit::table

@@ -1,0 +1,179 @@
+#include "DbfHeader.h"
+
+#include <cstdio>
+
+#include "TableError.h"
+#include "Value.h"
+
+namespace kit::table {
+
+namespace {
+
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool knownVersion(unsigned char v) {
+  switch (v) {
+    case 0x03:  // dBase III / FoxBASE+ / FoxPro / dBase IV, no memo
+    case 0x30:  // Visual FoxPro
+    case 0x31:  // Visual FoxPro with autoincrement
+    case 0x32:  // Visual FoxPro with Varchar/Varbinary/Blob
+    case 0x43:  // dBase IV SQL table, no memo
+    case 0x63:  // dBase IV SQL system table, no memo
+    case 0x83:  // dBase III with memo
+    case 0x8B:  // dBase IV with memo
+    case 0xCB:  // dBase IV SQL table with memo
+    case 0xF5:  // FoxPro 2.x with memo
+    case 0xFB:  // FoxBASE
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string hex2(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFFu);
+  return buf;
+}
+
+// Lengths the published formats allow per type; false when impossible.
+bool plausibleLength(char type, std::uint32_t len) {
+  switch (type) {
+    case 'D': return len == 8;
+    case 'L': return len == 1;
+    case 'I': return len == 4;
+    case 'Y': return len == 8;
+    case 'T': case '@': return len == 8;
+    case 'M': case 'G': case 'P': return len == 4 || len == 10;
+    case 'W': return len == 4 || len == 10;
+    case 'B': return len == 8 || len == 10;
+    case 'N': case 'F': return len >= 1 && len <= 255;
+    default: return len >= 1;
+  }
+}
+
+}  // namespace
+
+bool DbfField::isMemo() const {
+  switch (type) {
+    case 'M': case 'G': case 'P': case 'W': return true;
+    case 'B': return length == 10;  // dBase binary memo; VFP 'B' (8 bytes) is a double
+    default: return false;
+  }
+}
+
+bool DbfHeader::hasMemoFields() const {
+  for (const auto& f : fields)
+    if (f.isMemo()) return true;
+  return false;
+}
+
+std::string DbfHeader::versionName() const {
+  switch (version) {
+    case 0x03: return "dBase III";
+    case 0x30: return "Visual FoxPro";
+    case 0x31: return "Visual FoxPro with autoincrement";
+    case 0x32: return "Visual FoxPro with Varchar/Varbinary";
+    case 0x43: return "dBase IV SQL table";
+    case 0x63: return "dBase IV SQL system table";
+    case 0x83: return "dBase III with memo";
+    case 0x8B: return "dBase IV with memo";
+    case 0xCB: return "dBase IV SQL table with memo";
+    case 0xF5: return "FoxPro 2.x with memo";
+    case 0xFB: return "FoxBASE";
+    default: return "unknown";
+  }
+}
+
+int DbfHeader::fieldIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (equalsNoCase(fields[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+std::uint16_t dbfHeaderLength(std::string_view fixed, const std::string& file) {
+  if (fixed.size() < kDbfFixedHeader) failCorrupt(file, "shorter than a table header");
+  const auto* b = reinterpret_cast<const unsigned char*>(fixed.data());
+  if (!knownVersion(b[0])) failCorrupt(file, "unknown table version " + hex2(b[0]));
+  const std::uint16_t headerLength = le16(b + 8);
+  if (headerLength < kDbfFixedHeader + 32 + 1) failCorrupt(file, "header length too small");
+  return headerLength;
+}
+
+DbfHeader parseDbfHeader(std::string_view bytes, const std::string& file) {
+  DbfHeader h;
+  h.headerLength = dbfHeaderLength(bytes, file);
+  if (bytes.size() < h.headerLength) failCorrupt(file, "header cut short");
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  h.version = b[0];
+  h.lastUpdateYear = 1900 + b[1];
+  h.lastUpdateMonth = b[2];
+  h.lastUpdateDay = b[3];
+  h.recordCount = le32(b + 4);
+  h.recordLength = le16(b + 10);
+  h.tableFlags = b[28];
+  h.codePageMark = b[29];
+  if (h.recordLength < 2) failCorrupt(file, "record length too small");
+
+  const bool vfp = h.visualFoxPro();
+  std::uint32_t offset = 1;  // after the deleted mark
+  std::size_t p = kDbfFixedHeader;
+  // The descriptors end at 0x0D; without one, at the header length.
+  while (p + 32 <= h.headerLength) {
+    if (b[p] == 0x0D) break;
+    const unsigned char* d = b + p;
+    DbfField f;
+    std::size_t n = 0;
+    while (n < 11 && d[n] != 0) ++n;
+    f.name.assign(reinterpret_cast<const char*>(d), n);
+    if (f.name.empty()) failCorrupt(file, "field " + std::to_string(h.fields.size() + 1) + " has no name");
+    char t = static_cast<char>(d[11]);
+    if (t >= 'a' && t <= 'z') t = static_cast<char>(t - 32);
+    f.type = t;
+    f.length = d[16];
+    f.decimals = d[17];
+    if (t == 'C') {
+      // Character fields longer than 255 keep the high byte in the decimals.
+      f.length += static_cast<std::uint32_t>(f.decimals) << 8;
+      f.decimals = 0;
+    }
+    f.flags = vfp ? d[18] : 0;
+    if (!plausibleLength(t, f.length))
+      failCorrupt(file, "field " + f.name + " of type " + std::string(1, t) + " cannot be " +
+                            std::to_string(f.length) + " bytes long");
+    f.offset = offset;
+    offset += f.length;
+    if (offset > h.recordLength)
+      failCorrupt(file, "fields longer than the record length " + std::to_string(h.recordLength));
+    if (t == '0') h.nullFlagsField = static_cast<int>(h.fields.size());
+    h.fields.push_back(std::move(f));
+    p += 32;
+  }
+  if (h.fields.empty()) failCorrupt(file, "no fields");
+
+  // Visual FoxPro's _NullFlags: one bit per Varchar/Varbinary field (value
+  // shorter than the field) and one per nullable field, in field order, the
+  // length bit before the null bit, from the low bit of the first byte.
+  if (h.nullFlagsField >= 0) {
+    const std::uint32_t bits = h.fields[static_cast<std::size_t>(h.nullFlagsField)].length * 8;
+    int bit = 0;
+    for (auto& f : h.fields) {
+      if (f.system()) continue;
+      if (f.type == 'V' || f.type == 'Q') {
+        if (static_cast<std::uint32_t>(bit) < bits) f.varBit = bit;
+        ++bit;
+      }
+      if (f.nullable()) {
+        if (static_cast<std::uint32_t>(bit) < bits) f.nullBit = bit;
+        ++bit;
+      }
+    }
+  }
+  return h;
+}
+
+}  // namespace kit::table

@@ -1,0 +1,422 @@
+#include "IndexKey.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "TableError.h"
+
+namespace kit::table {
+
+// ------------------------------------------------------------ expression type
+
+namespace {
+
+struct Token {
+  enum Kind { End, Ident, Number, String, Op, Dotted } kind = End;  // Dotted: .AND. .T. ...
+  std::string text;  // upper case for Ident, Op and Dotted
+};
+
+std::vector<Token> tokenize(std::string_view s) {
+  std::vector<Token> out;
+  std::size_t i = 0;
+  auto up = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  while (i < s.size()) {
+    const char c = s[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      std::size_t j = i;
+      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+      out.push_back({Token::Ident, up(std::string(s.substr(i, j - i)))});
+      i = j;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+               (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      std::size_t j = i;
+      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
+      out.push_back({Token::Number, std::string(s.substr(i, j - i))});
+      i = j;
+    } else if (c == '"' || c == '\'' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      const std::size_t j = s.find(close, i + 1);
+      out.push_back({Token::String, ""});
+      i = j == std::string_view::npos ? s.size() : j + 1;
+    } else if (c == '.') {
+      const std::size_t j = s.find('.', i + 1);
+      if (j != std::string_view::npos && j - i <= 4) {
+        const std::string word = up(std::string(s.substr(i + 1, j - i - 1)));
+        if (word == "AND" || word == "OR" || word == "NOT" || word == "T" || word == "F" ||
+            word == "Y" || word == "N") {
+          out.push_back({Token::Dotted, word});
+          i = j + 1;
+          continue;
+        }
+      }
+      out.push_back({Token::Op, "."});
+      ++i;
+    } else {
+      static const std::string_view twoChar[] = {"->", "==", "!=", "<>", "<=", ">=", "**"};
+      std::size_t len = 1;
+      for (const std::string_view t : twoChar)
+        if (s.substr(i, 2) == t) len = 2;
+      out.push_back({Token::Op, std::string(s.substr(i, len))});
+      i += len;
+    }
+  }
+  out.push_back({});
+  return out;
+}
+
+char fieldTypeLetter(const DbfField& f) {
+  switch (f.type) {
+    case 'C': case 'V': case 'Q': case 'M': return 'C';
+    case 'N': case 'F': case 'I': case 'Y': return 'N';
+    case 'B': return f.length == 8 ? 'N' : 'C';
+    case 'D': return 'D';
+    case 'T': return 'T';
+    case 'L': return 'L';
+    default: return '?';
+  }
+}
+
+char functionType(const std::string& name, const std::vector<char>& args) {
+  static const char* textFns[] = {"UPPER", "LOWER", "STR", "DTOS", "DTOC", "SUBSTR", "SUBS",
+                                  "LEFT", "RIGHT", "PADR", "PADL", "PADC", "ALLTRIM", "TRIM",
+                                  "RTRIM", "LTRIM", "TRANSFORM", "CHR", "SPACE", "REPLICATE",
+                                  "TTOC", "CDOW", "CMONTH", "STRTRAN", "STUFF", "BINTOC",
+                                  "PROPER", "SYS", "STRZERO", "UPPE", "LOWE", "ALLT", "TRAN",
+                                  "REPL", "SUBSTRING", "DESCEND"};
+  static const char* numberFns[] = {"VAL", "YEAR", "MONTH", "DAY", "RECNO", "LEN", "INT", "ROUND",
+                                    "ABS", "MOD", "ASC", "AT", "RAT", "CTOBIN", "DOW"};
+  static const char* dateFns[] = {"CTOD", "DATE", "TTOD", "STOD"};
+  static const char* timeFns[] = {"DTOT", "CTOT", "DATETIME"};
+  static const char* logicalFns[] = {"DELETED", "EMPTY", "ISNULL", "ISBLANK", "BETWEEN", "INLIST"};
+  if (name == "DESCEND") return args.empty() ? '?' : args[0];
+  for (const char* f : textFns)
+    if (name == f) return 'C';
+  for (const char* f : numberFns)
+    if (name == f) return 'N';
+  for (const char* f : dateFns)
+    if (name == f) return 'D';
+  for (const char* f : timeFns)
+    if (name == f) return 'T';
+  for (const char* f : logicalFns)
+    if (name == f) return 'L';
+  if (name == "IIF" || name == "IF") return args.size() >= 2 ? args[1] : '?';
+  if (name == "MAX" || name == "MIN" || name == "NVL" || name == "EVL")
+    return args.empty() ? '?' : args[0];
+  return '?';
+}
+
+// Recursive descent over the tokens, computing types only.
+class TypeParser {
+ public:
+  TypeParser(std::vector<Token> tokens, const DbfHeader& header) : t_(std::move(tokens)), h_(header) {}
+
+  char parse() {
+    const char type = orExpr();
+    return peek().kind == Token::End ? type : '?';
+  }
+
+ private:
+  const Token& peek() const { return t_[i_]; }
+  Token next() { return t_[i_ < t_.size() - 1 ? i_++ : i_]; }
+  bool isOp(const char* op) const { return peek().kind == Token::Op && peek().text == op; }
+  bool isDotted(const char* w) const { return peek().kind == Token::Dotted && peek().text == w; }
+
+  char orExpr() {
+    char t = andExpr();
+    while (isDotted("OR")) {
+      next();
+      andExpr();
+      t = 'L';
+    }
+    return t;
+  }
+  char andExpr() {
+    char t = notExpr();
+    while (isDotted("AND")) {
+      next();
+      notExpr();
+      t = 'L';
+    }
+    return t;
+  }
+  char notExpr() {
+    if (isDotted("NOT") || isOp("!")) {
+      next();
+      notExpr();
+      return 'L';
+    }
+    return compareExpr();
+  }
+  char compareExpr() {
+    char t = addExpr();
+    static const char* ops[] = {"=", "==", "!=", "<>", "#", "<", ">", "<=", ">=", "$"};
+    for (const char* op : ops) {
+      if (isOp(op)) {
+        next();
+        addExpr();
+        return 'L';
+      }
+    }
+    return t;
+  }
+  char addExpr() {
+    char t = mulExpr();
+    while (isOp("+") || isOp("-")) {
+      const bool minus = peek().text == "-";
+      next();
+      const char r = mulExpr();
+      if (t == 'D' && r == 'D' && minus) t = 'N';
+    }
+    return t;
+  }
+  char mulExpr() {
+    char t = unary();
+    while (isOp("*") || isOp("/") || isOp("%") || isOp("^") || isOp("**")) {
+      next();
+      unary();
+      t = 'N';
+    }
+    return t;
+  }
+  char unary() {
+    if (isOp("-") || isOp("+")) {
+      next();
+      unary();
+      return 'N';
+    }
+    return primary();
+  }
+  char primary() {
+    const Token tok = next();
+    switch (tok.kind) {
+      case Token::Number: return 'N';
+      case Token::String: return 'C';
+      case Token::Dotted: return (tok.text == "T" || tok.text == "F" || tok.text == "Y" || tok.text == "N") ? 'L' : '?';
+      case Token::Op:
+        if (tok.text == "(") {
+          const char t = orExpr();
+          if (isOp(")")) next();
+          return t;
+        }
+        if (tok.text == "{") {  // a date literal
+          while (peek().kind != Token::End && !isOp("}")) next();
+          next();
+          return 'D';
+        }
+        return '?';
+      case Token::Ident: {
+        if (isOp("(")) {
+          next();
+          std::vector<char> args;
+          while (peek().kind != Token::End && !isOp(")")) {
+            args.push_back(orExpr());
+            if (isOp(",")) next();
+            else if (!isOp(")")) break;
+          }
+          if (isOp(")")) next();
+          return functionType(tok.text, args);
+        }
+        std::string name = tok.text;
+        if (isOp("->") || isOp(".")) {  // alias->field, alias.field
+          next();
+          if (peek().kind == Token::Ident) name = next().text;
+        }
+        return field(name);
+      }
+      default: return '?';
+    }
+  }
+  char field(const std::string& name) const {
+    int i = h_.fieldIndex(name);
+    // Tables of a database container index by long names the header cuts.
+    if (i < 0 && name.size() > 10) i = h_.fieldIndex(std::string_view(name).substr(0, 10));
+    return i < 0 ? '?' : fieldTypeLetter(h_.fields[static_cast<std::size_t>(i)]);
+  }
+
+  std::vector<Token> t_;
+  std::size_t i_ = 0;
+  const DbfHeader& h_;
+};
+
+}  // namespace
+
+char expressionType(std::string_view expression, const DbfHeader& header) {
+  return TypeParser(tokenize(expression), header).parse();
+}
+
+KeyFormat keyFormatFor(std::string_view expression, std::uint16_t keyLength, bool nullable,
+                       const DbfHeader& header) {
+  KeyFormat f;
+  f.length = keyLength;
+  f.nullable = nullable && keyLength > 1;
+  const std::uint16_t n = f.valueLength();
+  switch (expressionType(expression, header)) {
+    case 'N':
+      if (n == 8 || n == 4) {
+        f.kind = KeyKind::Numeric;
+        f.integer = n == 4;
+      }
+      break;
+    case 'D':
+      if (n == 8) f.kind = KeyKind::Date;
+      break;
+    case 'T':
+      if (n == 8) f.kind = KeyKind::DateTime;
+      break;
+    case 'L':
+      if (n == 1) f.kind = KeyKind::Logical;
+      break;
+    default:
+      break;
+  }
+  return f;
+}
+
+// ------------------------------------------------------------ encoding
+
+void encodeSortableDouble(double value, unsigned char out[8]) {
+  if (value == 0) value = 0;  // -0 sorts with +0
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, 8);
+  bits = (bits >> 63) ? ~bits : (bits | (1ull << 63));
+  for (int i = 7; i >= 0; --i) {
+    out[i] = static_cast<unsigned char>(bits & 0xFF);
+    bits >>= 8;
+  }
+}
+
+double decodeSortableDouble(const unsigned char in[8]) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = (bits << 8) | in[i];
+  bits = (bits >> 63) ? (bits & ~(1ull << 63)) : ~bits;
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+namespace {
+
+[[noreturn]] void wrongKind(const KeyFormat& f, const Value& v) {
+  fail(EG_DATATYPE, std::string("a ") + Value::kindName(v.kind()) + " cannot be sought on a " +
+                        (f.kind == KeyKind::Character ? "character"
+                         : f.kind == KeyKind::Numeric ? "numeric"
+                         : f.kind == KeyKind::Date    ? "date"
+                         : f.kind == KeyKind::DateTime ? "datetime"
+                                                       : "logical") +
+                        " key");
+}
+
+void appendDouble(std::string& out, double v) {
+  unsigned char b[8];
+  encodeSortableDouble(v, b);
+  out.append(reinterpret_cast<const char*>(b), 8);
+}
+
+}  // namespace
+
+SearchKey makeSearchKey(const KeyFormat& f, const Value& v) {
+  SearchKey k;
+  if (f.nullable) k.bytes.push_back(static_cast<char>(0x80));
+  switch (f.kind) {
+    case KeyKind::Character: {
+      if (!v.isText()) wrongKind(f, v);
+      const std::string& s = v.asText();
+      k.bytes.append(s, 0, std::min<std::size_t>(s.size(), f.valueLength()));
+      break;
+    }
+    case KeyKind::Numeric: {
+      if (!v.isNumber()) wrongKind(f, v);
+      const double d = v.asNumber();
+      if (!f.integer) {
+        appendDouble(k.bytes, d);
+        break;
+      }
+      double c = std::ceil(d);
+      if (c != d || std::isnan(d)) k.neverEqual = true;
+      if (std::isnan(c) || c > INT32_MAX) {
+        c = INT32_MAX;
+        k.neverEqual = true;
+      }
+      if (c < INT32_MIN) c = INT32_MIN;
+      const std::uint32_t u = static_cast<std::uint32_t>(static_cast<std::int32_t>(c)) ^ 0x80000000u;
+      for (int s = 24; s >= 0; s -= 8) k.bytes.push_back(static_cast<char>((u >> s) & 0xFF));
+      break;
+    }
+    case KeyKind::Date: {
+      if (v.isDate())
+        appendDouble(k.bytes, v.asDate().julian);
+      else if (v.isTimestamp())
+        appendDouble(k.bytes, v.asTimestamp().julian);
+      else
+        wrongKind(f, v);
+      break;
+    }
+    case KeyKind::DateTime: {
+      if (v.isTimestamp())
+        appendDouble(k.bytes, v.asTimestamp().julian + v.asTimestamp().millis / 86400000.0);
+      else if (v.isDate())
+        appendDouble(k.bytes, v.asDate().julian);
+      else
+        wrongKind(f, v);
+      break;
+    }
+    case KeyKind::Logical: {
+      if (!v.isLogical()) wrongKind(f, v);
+      k.bytes.push_back(v.asLogical() ? 'T' : 'F');
+      break;
+    }
+  }
+  return k;
+}
+
+Value keyValue(const KeyFormat& f, const unsigned char* key) {
+  if (f.nullable) {
+    if (key[0] == 0) return Value();
+    ++key;
+  }
+  const std::uint16_t n = f.valueLength();
+  switch (f.kind) {
+    case KeyKind::Character:
+      return Value(std::string(reinterpret_cast<const char*>(key), n));
+    case KeyKind::Numeric: {
+      if (f.integer) {
+        const std::uint32_t u = (static_cast<std::uint32_t>(key[0]) << 24) |
+                                (static_cast<std::uint32_t>(key[1]) << 16) |
+                                (static_cast<std::uint32_t>(key[2]) << 8) | key[3];
+        return Value::number(static_cast<double>(static_cast<std::int32_t>(u ^ 0x80000000u)), 0);
+      }
+      const double d = decodeSortableDouble(key);
+      return Value(d);
+    }
+    case KeyKind::Date: {
+      const double d = decodeSortableDouble(key);
+      if (!(d >= 0 && d < 1e8)) return Value(Date{});
+      return Value(Date{static_cast<std::int32_t>(d)});
+    }
+    case KeyKind::DateTime: {
+      const double d = decodeSortableDouble(key);
+      if (!(d >= 0 && d < 1e8)) return Value(Timestamp{});
+      const double day = std::floor(d);
+      auto millis = static_cast<std::int32_t>(std::llround((d - day) * 86400000.0));
+      auto julian = static_cast<std::int32_t>(day);
+      if (millis >= 86400000) {
+        millis -= 86400000;
+        ++julian;
+      }
+      return Value(Timestamp{julian, millis});
+    }
+    case KeyKind::Logical:
+      return Value(key[0] == 'T' || key[0] == 't' || key[0] == 'Y' || key[0] == 'y');
+  }
+  return Value();
+}
+
+}  // namespace kit::table

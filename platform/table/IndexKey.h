@@ -1,0 +1,58 @@
+// Index keys as the CDX stores them, and the values they stand for.
+//
+// Character keys are the text bytes, blank-filled. Numbers and dates are an
+// 8-byte big-endian IEEE double made sortable as bytes (sign bit flipped for
+// positive values, every bit flipped for negative ones); a date is its Julian
+// day number. Visual FoxPro stores integer fields as 4 bytes (big-endian,
+// sign bit flipped). Keys of nullable fields (tag option 0x02) start with a
+// marker byte: 0x80 for a value, 0x00 for null.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "DbfHeader.h"
+#include "Value.h"
+
+namespace kit::table {
+
+enum class KeyKind : char { Character = 'C', Numeric = 'N', Date = 'D', DateTime = 'T', Logical = 'L' };
+
+struct KeyFormat {
+  KeyKind kind = KeyKind::Character;
+  std::uint16_t length = 0;  // stored length, marker byte included
+  bool nullable = false;     // a null-marker byte comes first
+  bool integer = false;      // numeric key stored as a 4-byte integer
+
+  std::uint16_t valueLength() const { return static_cast<std::uint16_t>(length - (nullable ? 1 : 0)); }
+  unsigned char fill() const { return kind == KeyKind::Character ? ' ' : 0; }
+};
+
+// The kind of value a key expression yields, from the fields it names and
+// the functions it calls ('?' when it cannot tell).
+char expressionType(std::string_view expression, const DbfHeader& header);
+
+// The layout of a tag's keys: its expression's type, checked against the
+// key length (a numeric key must be 4 or 8 bytes ...; otherwise character).
+KeyFormat keyFormatFor(std::string_view expression, std::uint16_t keyLength, bool nullable,
+                       const DbfHeader& header);
+
+// A value to search for, as key bytes compared over their length (a text
+// shorter than the key compares by its leading bytes).
+struct SearchKey {
+  std::string bytes;
+  bool neverEqual = false;  // no stored key can equal it (1.5 on an integer key)
+};
+
+// Raises EG_DATATYPE when the value's kind does not suit the key.
+SearchKey makeSearchKey(const KeyFormat& format, const Value& value);
+
+// The value a stored key stands for: text bytes (fill kept) for character
+// keys, a number, a kit::Date, a kit::Timestamp, a logical; NIL for null.
+Value keyValue(const KeyFormat& format, const unsigned char* key);
+
+void encodeSortableDouble(double value, unsigned char out[8]);
+double decodeSortableDouble(const unsigned char in[8]);
+
+}  // namespace kit::table

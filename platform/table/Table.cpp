@@ -1,0 +1,422 @@
+#include "Table.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "CodePage.h"
+#include "TableError.h"
+
+namespace kit::table {
+
+namespace {
+
+// The path without its extension, and whether it had one.
+std::string withoutExtension(const std::string& path, bool* had = nullptr) {
+  const auto slash = path.find_last_of("/\\");
+  const auto dot = path.rfind('.');
+  const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  if (had) *had = has;
+  return has ? path.substr(0, dot) : path;
+}
+
+std::unique_ptr<RandomAccessFile> openBeside(const std::string& base, const char* ext, ShareMode mode) {
+  const auto found = findFileNoCase(base + ext);
+  if (!found) return nullptr;
+  return openTableFile(*found, mode);
+}
+
+// Entries walked per hold of the read lock.
+constexpr int kWalkBatch = 4096;
+
+}  // namespace
+
+std::unique_ptr<Table> Table::open(const std::string& path, const TableOptions& options) {
+  bool hasExtension = false;
+  withoutExtension(path, &hasExtension);
+  const std::string wanted = hasExtension ? path : path + ".dbf";
+  const auto found = findFileNoCase(wanted);
+  if (!found) failOpen(wanted, "file not found", ENOENT);
+
+  auto dbf = std::make_unique<DbfFile>(openTableFile(*found, options.share));
+  const std::string base = withoutExtension(*found);
+  auto cdx = openBeside(base, ".cdx", options.share);
+  std::unique_ptr<MemoFile> memo;
+  if (dbf->header().hasMemoFields()) {
+    if (auto fpt = openBeside(base, ".fpt", options.share))
+      memo = openFptMemo(std::move(fpt));
+    else if (auto dbt = openBeside(base, ".dbt", options.share))
+      memo = openDbtMemo(std::move(dbt));
+    else
+      failOpen(base + ".fpt", "memo file not found", ENOENT);
+  }
+  return std::make_unique<Table>(std::move(dbf), std::move(cdx), std::move(memo), options.lockWaitMs);
+}
+
+Table::Table(std::unique_ptr<DbfFile> dbf, std::unique_ptr<RandomAccessFile> cdx,
+             std::unique_ptr<MemoFile> memo, int lockWaitMs)
+    : dbf_(std::move(dbf)), memo_(std::move(memo)) {
+  record_.assign(dbf_->recordLength(), ' ');
+  scratch_.assign(dbf_->recordLength(), ' ');
+  if (cdx) {
+    cdx_ = std::make_unique<CdxFile>(std::move(cdx), lockWaitMs);
+    loadTags();
+  }
+  order_ = tags_.empty() ? -1 : 0;
+  goTop();
+}
+
+Table::~Table() = default;
+
+void Table::loadTags() {
+  for (const auto& entry : cdx_->directory()) {
+    const CdxTagHeader h = cdx_->withRetries([&] {
+      unsigned char bytes[kCdxHeaderSize];
+      std::memcpy(bytes, cdx_->page(entry.header), kCdxPageSize);
+      std::memcpy(bytes + kCdxPageSize, cdx_->page(entry.header + kCdxPageSize), kCdxPageSize);
+      return parseCdxTagHeader(bytes, entry.header, cdx_->size(), cdx_->name());
+    });
+    const KeyFormat format = keyFormatFor(h.keyExpression, h.keyLength,
+                                          (h.options & kCdxNullableKey) != 0, header());
+    tags_.push_back(std::make_unique<CdxTag>(*cdx_, entry.name, entry.header, h, format));
+    cursors_.push_back(std::make_unique<CdxCursor>(*tags_.back()));
+  }
+}
+
+const char* Table::codePage() const { return codePageForMark(header().codePageMark); }
+
+int Table::tagIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < tags_.size(); ++i)
+    if (equalsNoCase(tags_[i]->name(), name)) return static_cast<int>(i);
+  return -1;
+}
+
+void Table::setOrder(int tag) {
+  if (tag < -1 || tag >= tagCount()) fail(EG_NOORDER, path() + ": order " + std::to_string(tag));
+  if (tag != order_) keyKnown_ = false;
+  order_ = tag;
+}
+
+// ---------------------------------------------------------------- positions
+
+bool Table::acceptable(std::uint32_t recno, std::uint32_t count) {
+  return recno >= 1 && recno <= count && dbf_->readRecord(recno, scratch_.data()) &&
+         !recordDeleted(scratch_.data());
+}
+
+void Table::standOn(std::uint32_t recno, const unsigned char* key) {
+  recno_ = recno;
+  record_.swap(scratch_);
+  eof_ = false;
+  bof_ = false;
+  if (key) {
+    key_.assign(reinterpret_cast<const char*>(key), activeTag().format().length);
+    keyKnown_ = true;
+  } else {
+    keyKnown_ = false;
+  }
+}
+
+void Table::standAtEnd(std::uint32_t count) {
+  recno_ = count + 1;
+  eof_ = true;
+  keyKnown_ = false;
+  std::memset(record_.data(), ' ', record_.size());
+}
+
+void Table::goEnd() {
+  standAtEnd(recCount());
+  bof_ = false;
+  found_ = false;
+}
+
+// One step in the order the tag is read in (a descending tag backwards).
+void Table::stepLogical(CdxCursor& c, bool forward) {
+  const bool physicalForward = forward != activeTag().descending();
+  if (physicalForward) c.next();
+  else c.prev();
+}
+
+// From the cursor's entry on, in the given direction, to the first entry
+// whose record is there and not deleted; reads it into scratch_.
+bool Table::settle(CdxCursor& c, bool forward, std::uint32_t count) {
+  while (c.valid()) {
+    if (acceptable(c.recno(), count)) return true;
+    stepLogical(c, forward);
+  }
+  return false;
+}
+
+// Puts the cursor on the entry one step from the current record in the
+// given direction (that record's own entry may have gone or moved).
+void Table::relocate(CdxCursor& c, bool forward) {
+  const bool descending = activeTag().descending();
+  bool exact = false;
+  if (keyKnown_) {
+    c.seekEntry(reinterpret_cast<const unsigned char*>(key_.data()), recno_);
+    exact = c.valid() && c.recno() == recno_ &&
+            std::memcmp(c.key(), key_.data(), key_.size()) == 0;
+  } else {
+    // The record was reached another way: find its entry by walking.
+    c.first();
+    while (c.valid() && c.recno() != recno_) c.next();
+    exact = c.valid();
+    if (!exact) {
+      // Not in this tag (a FOR condition): from the start or the end.
+      if (forward != descending) c.first();
+      else c.last();
+      return;
+    }
+  }
+  // c stands on the first entry at or after the current one, in stored order.
+  const bool physicalForward = forward != descending;
+  if (physicalForward) {
+    if (exact) c.next();
+  } else {
+    if (c.valid()) c.prev();
+    else c.last();
+  }
+}
+
+void Table::goTop() {
+  const std::uint32_t count = recCount();
+  found_ = false;
+  bof_ = false;
+  if (order_ < 0) {
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      if (!dbf_->readRecord(r, scratch_.data())) break;
+      if (!recordDeleted(scratch_.data())) {
+        standOn(r, nullptr);
+        return;
+      }
+    }
+    standAtEnd(count);
+    bof_ = true;
+    return;
+  }
+  CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
+  const bool ok = cdx_->withRetries([&] {
+    c.resetBudget();
+    if (activeTag().descending()) c.last();
+    else c.first();
+    const bool settled = settle(c, true, count);
+    if (settled) standOn(c.recno(), c.key());
+    return settled;
+  });
+  if (!ok) {
+    standAtEnd(count);
+    bof_ = true;
+  }
+}
+
+void Table::goBottom() {
+  const std::uint32_t count = recCount();
+  found_ = false;
+  bof_ = false;
+  if (order_ < 0) {
+    for (std::uint32_t r = count; r >= 1; --r) {
+      if (dbf_->readRecord(r, scratch_.data()) && !recordDeleted(scratch_.data())) {
+        standOn(r, nullptr);
+        return;
+      }
+    }
+    standAtEnd(count);
+    bof_ = true;
+    return;
+  }
+  CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
+  const bool ok = cdx_->withRetries([&] {
+    c.resetBudget();
+    if (activeTag().descending()) c.first();
+    else c.last();
+    const bool settled = settle(c, false, count);
+    if (settled) standOn(c.recno(), c.key());
+    return settled;
+  });
+  if (!ok) {
+    standAtEnd(count);
+    bof_ = true;
+  }
+}
+
+void Table::goTo(std::uint32_t recno) {
+  const std::uint32_t count = recCount();
+  found_ = false;
+  bof_ = false;
+  if (recno >= 1 && recno <= count && dbf_->readRecord(recno, scratch_.data()))
+    standOn(recno, nullptr);
+  else
+    standAtEnd(count);
+}
+
+void Table::skip(long count) {
+  if (count == 0) {
+    // Re-reads the current record.
+    if (!eof_) goTo(recno_);
+    return;
+  }
+  found_ = false;
+  if (order_ < 0) naturalSkip(count);
+  else indexSkip(count);
+}
+
+void Table::naturalSkip(long n) {
+  const std::uint32_t count = recCount();
+  const bool forward = n > 0;
+  long steps = forward ? n : -n;
+  if (eof_ && forward) return;
+  std::uint32_t r = eof_ ? count + 1 : recno_;
+  bof_ = false;
+  while (steps-- > 0) {
+    bool moved = false;
+    if (forward) {
+      for (std::uint32_t x = r + 1; x <= count; ++x) {
+        if (!dbf_->readRecord(x, scratch_.data())) break;
+        if (!recordDeleted(scratch_.data())) {
+          r = x;
+          moved = true;
+          break;
+        }
+      }
+      if (!moved) {
+        standAtEnd(count);
+        return;
+      }
+    } else {
+      for (std::uint32_t x = r > count + 1 ? count : r - 1; x >= 1; --x) {
+        if (dbf_->readRecord(x, scratch_.data()) && !recordDeleted(scratch_.data())) {
+          r = x;
+          moved = true;
+          break;
+        }
+      }
+      if (!moved) {
+        goTop();
+        bof_ = true;
+        return;
+      }
+    }
+    standOn(r, nullptr);
+  }
+}
+
+void Table::indexSkip(long n) {
+  const std::uint32_t count = recCount();
+  const bool forward = n > 0;
+  if (eof_ && forward) return;
+  if (eof_) {
+    goBottom();
+    if (eof_) return;
+    ++n;  // the move to the last record was the first step back
+    if (n == 0) return;
+  }
+  long steps = forward ? n : -n;
+  CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
+  const bool settled = cdx_->withRetries([&] {
+    c.resetBudget();
+    relocate(c, forward);
+    bool ok = settle(c, forward, count);
+    long left = steps - 1;
+    while (ok && left-- > 0) {
+      standOn(c.recno(), c.key());
+      stepLogical(c, forward);
+      ok = settle(c, forward, count);
+    }
+    if (ok) standOn(c.recno(), c.key());
+    return ok;
+  });
+  if (settled) {
+    bof_ = false;
+  } else if (forward) {
+    standAtEnd(count);
+  } else {
+    goTop();
+    bof_ = true;
+  }
+}
+
+bool Table::seek(const Value& key, bool soft) {
+  if (order_ < 0) fail(EG_NOORDER, path() + ": no index order is active to seek in");
+  return seekKey(makeSearchKey(activeTag().format(), key), soft);
+}
+
+bool Table::seekKey(const SearchKey& key, bool soft) {
+  if (order_ < 0) fail(EG_NOORDER, path() + ": no index order is active to seek in");
+  const std::uint32_t count = recCount();
+  CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
+  const auto* k = reinterpret_cast<const unsigned char*>(key.bytes.data());
+  const std::size_t n = std::min<std::size_t>(key.bytes.size(), activeTag().format().length);
+  const bool descending = activeTag().descending();
+
+  enum class Outcome { Found, After, End };
+  const Outcome outcome = cdx_->withRetries([&] {
+    c.resetBudget();
+    if (!descending) {
+      c.seek(k, n, false);
+    } else {
+      // Read backwards: the last stored entry at or below the key.
+      c.seek(k, n, true);
+      if (c.valid()) c.prev();
+      else c.last();
+    }
+    if (!settle(c, true, count)) return Outcome::End;
+    const bool equal = !key.neverEqual && std::memcmp(c.key(), k, n) == 0;
+    if (equal || soft) standOn(c.recno(), c.key());
+    return equal ? Outcome::Found : Outcome::After;
+  });
+
+  found_ = outcome == Outcome::Found;
+  if (!found_ && soft && outcome == Outcome::End) standAtEnd(count);
+  if (found_ || soft) bof_ = false;
+  return found_;
+}
+
+Value Table::field(std::size_t i) const {
+  const DbfField& f = header().fields[i];
+  if (eof_) return blankFieldValue(f);
+  return fieldValue(header(), f, record_.data(), memo_.get());
+}
+
+void Table::walk(int tag, const std::function<bool(std::uint32_t, const unsigned char*)>& fn) {
+  if (tag < 0 || tag >= tagCount()) fail(EG_NOORDER, path() + ": order " + std::to_string(tag));
+  const CdxTag& t = *tags_[static_cast<std::size_t>(tag)];
+  CdxCursor c(t);
+  const bool descending = t.descending();
+  std::string lastKey;
+  std::uint32_t lastRecno = 0;
+  bool started = false;
+  bool done = false;
+  while (!done) {
+    cdx_->withRetries([&] {
+      c.resetBudget();
+      if (!started) {
+        if (descending) c.last();
+        else c.first();
+      } else {
+        c.seekEntry(reinterpret_cast<const unsigned char*>(lastKey.data()), lastRecno);
+        const bool exact = c.valid() && c.recno() == lastRecno &&
+                           std::memcmp(c.key(), lastKey.data(), lastKey.size()) == 0;
+        if (!descending) {
+          if (exact) c.next();
+        } else if (c.valid()) {
+          c.prev();
+        } else {
+          c.last();
+        }
+      }
+      for (int i = 0; i < kWalkBatch && c.valid(); ++i) {
+        if (!fn(c.recno(), c.key())) {
+          done = true;
+          return;
+        }
+        lastKey.assign(reinterpret_cast<const char*>(c.key()), t.format().length);
+        lastRecno = c.recno();
+        started = true;
+        if (descending) c.prev();
+        else c.next();
+      }
+      if (!c.valid()) done = true;
+    });
+  }
+}
+
+}  // namespace kit::table

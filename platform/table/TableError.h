@@ -1,0 +1,22 @@
+// Failures of the table engine: one kind (kit::Error), with the general code
+// saying what went wrong and OPERATION naming the file and the detail.
+#pragma once
+
+#include <string>
+
+#include "Error.h"
+
+namespace kit::table {
+
+// The descriptions xBase programs give these general codes.
+const char* describeGenCode(int genCode);
+
+// Raises kit::Error(describeGenCode(genCode), operation, genCode, osCode).
+[[noreturn]] void fail(int genCode, const std::string& operation, int osCode = 0);
+
+// Shorthands for the common cases; `file` is a path or file name.
+[[noreturn]] void failCorrupt(const std::string& file, const std::string& detail);
+[[noreturn]] void failRead(const std::string& file, int osCode);
+[[noreturn]] void failOpen(const std::string& file, const std::string& detail, int osCode = 0);
+
+}  // namespace kit::table

@@ -1,0 +1,222 @@
+// POSIX side of the table files: pread, flock for the open's sharing mode and
+// an fcntl lock on the index's lock byte.
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "TableError.h"
+#include "TableFile.h"
+
+namespace kit::table {
+
+namespace {
+
+class PosixFile final : public RandomAccessFile {
+ public:
+  PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~PosixFile() override {
+    if (locked_) unlockIndexRead();
+    ::close(fd_);  // releases the flock too
+  }
+
+  const std::string& name() const override { return path_; }
+
+  std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) const override {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        failRead(path_, errno);
+      }
+      if (r == 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    return done;
+  }
+
+  FileStamp stamp() const override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) failRead(path_, errno);
+    FileStamp s;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    return s;
+  }
+
+  bool lockIndexRead(int waitMs) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+      const int r = setLock(F_RDLCK);
+      if (r == 0) {
+        locked_ = true;
+        return true;
+      }
+      if (r != EAGAIN && r != EACCES && r != EINTR) {
+        // The file system keeps no byte locks (ENOLCK, EOPNOTSUPP ...):
+        // nothing to wait for.
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(pause);
+      if (pause < std::chrono::milliseconds(2)) pause *= 2;
+    }
+  }
+
+  void unlockIndexRead() override {
+    if (!locked_) return;
+    setLock(F_UNLCK);
+    locked_ = false;
+  }
+
+ private:
+  // 0 or the errno of the failed attempt. Open-file-description locks where
+  // the system has them (they belong to this open, not to the whole process,
+  // so closing another handle of the same file keeps them); they conflict
+  // with the classic record locks other programs take.
+  int setLock(short type) {
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(kIndexLockByte);
+    fl.l_len = 1;
+#ifdef F_OFD_SETLK
+    if (useOfd_) {
+      if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return 0;
+      if (errno != EINVAL) return errno;
+      useOfd_ = false;  // an older kernel: classic locks
+    }
+#endif
+    if (::fcntl(fd_, F_SETLK, &fl) == 0) return 0;
+    return errno;
+  }
+
+  std::string path_;
+  int fd_;
+  bool locked_ = false;
+  bool useOfd_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMode mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) failOpen(path, errno == ENOENT ? "file not found" : "cannot be opened", errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno;
+    ::close(fd);
+    failOpen(path, "not a file", S_ISREG(st.st_mode) ? err : EISDIR);
+  }
+  const int how = (mode == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int r;
+  do {
+    r = ::flock(fd, how);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+    const int err = errno;
+    ::close(fd);
+    failOpen(path, mode == ShareMode::Exclusive ? "in use by another program"
+                                                : "opened exclusively by another program",
+             err);
+  }
+  // Any other flock failure means the file system keeps no such locks.
+  return std::make_unique<PosixFile>(path, fd);
+}
+
+std::int64_t wallClockNs() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::string programFolder() {
+  std::vector<char> buf(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return "./";
+  std::string exe(buf.data(), static_cast<std::size_t>(n));
+  const auto slash = exe.rfind('/');
+  return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
+}
+
+namespace {
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool sameNoCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+  return i == a.size() && b[i] == '\0';
+}
+
+// The entry of `dir` spelled like `name` without regard to case.
+std::optional<std::string> matchInFolder(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* e = ::readdir(d)) {
+    if (sameNoCase(name, e->d_name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> findFileNoCase(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.empty()) return std::nullopt;
+  if (exists(p)) return p;
+
+  std::string built = p[0] == '/' ? "/" : "";
+  std::size_t pos = p[0] == '/' ? 1 : 0;
+  while (pos <= p.size()) {
+    std::size_t next = p.find('/', pos);
+    if (next == std::string::npos) next = p.size();
+    const std::string part = p.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty() || part == ".") continue;
+    std::string candidate = built + part;
+    if (part != ".." && !exists(candidate)) {
+      const auto match = matchInFolder(built.empty() ? "." : built, part);
+      if (!match) return std::nullopt;
+      candidate = built + *match;
+    }
+    built = candidate;
+    if (next < p.size()) built += '/';
+  }
+  if (built.empty() || !exists(built)) return std::nullopt;
+  return built;
+}
+
+}  // namespace kit::table
+
+#endif  // !_WIN32

@@ -1,0 +1,266 @@
+// The kiosk's article lookup on the fixture shop, and what it does when the
+// product tables cannot be read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CodePage.h"
+#include "LogDebug.h"
+#include "RddSupport.h"
+#include "Utilerias.h"
+
+using quorel::ArticleLookup;
+using quorel::LookupOutcome;
+using rdd_test::ScopedAppData;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The kiosk's settings.
+void kioskSettings(qtools::QAppData& data, const std::string& images = "") {
+  data.AddData("RDD", kit::Value("DBFCDX"));
+  data.AddData("cDriver", kit::Value("DBFCDX"));
+  data.AddData("DIR_Imagenes", kit::Value(images));
+}
+
+const char* outcomeName(LookupOutcome o) {
+  switch (o) {
+    case LookupOutcome::Blank: return "Blank";
+    case LookupOutcome::Found: return "Found";
+    case LookupOutcome::NotFound: return "NotFound";
+    case LookupOutcome::TablesUnavailable: return "TablesUnavailable";
+  }
+  return "?";
+}
+
+}  // namespace
+
+TEST(SearchKey, FifteenPositionsExactly) {
+  EXPECT_EQ(quorel::SearchKey("A1"), "A1             ");
+  EXPECT_EQ(quorel::SearchKey("123456789012345"), "123456789012345");
+  EXPECT_EQ(quorel::SearchKey("123456789012345XYZ"), "123456789012345");
+  EXPECT_EQ(quorel::SearchKey(""), std::string(15, ' '));
+  EXPECT_EQ(quorel::SearchKey(" a "), " a             ");
+}
+
+TEST(ArticleLookup, CodesOfTheFixtureShop) {
+  REQUIRE_FIXTURES();
+  ScopedAppData app;
+  kioskSettings(app.data);
+  ArticleLookup lookup;
+  ASSERT_TRUE(lookup.Open(rdd_test::shopDir().string() + "/"));
+
+  struct Case {
+    const char* code;
+    LookupOutcome outcome;
+    std::uint32_t recno;
+  };
+  const Case cases[] = {
+      {"7501055300075", LookupOutcome::Found, 1},       // an article's own code
+      {"SIN-LECHE", LookupOutcome::Found, 1},           // a synonym
+      {"sin-jamon", LookupOutcome::Found, 2},           // a synonym in lower case
+      {"0075010553000", LookupOutcome::Found, 1},       // a second bar code
+      {"sin-leche", LookupOutcome::NotFound, 0},        // letter case is kept
+      {"SIN-JAMON", LookupOutcome::NotFound, 0},
+      {"abc-01", LookupOutcome::Found, 6},
+      {"ABC-01", LookupOutcome::Found, 7},
+      {"A1", LookupOutcome::Found, 5},
+      {"a1", LookupOutcome::NotFound, 0},
+      {"X/Y.1", LookupOutcome::Found, 8},
+      {"123456789012345", LookupOutcome::Found, 9},     // all fifteen positions
+      {"123456789012345XYZ", LookupOutcome::Found, 9},  // cut to fifteen
+      {"12345678901234", LookupOutcome::NotFound, 0},   // no partial match
+      {"750105530007", LookupOutcome::NotFound, 0},
+      {"ABC-0", LookupOutcome::NotFound, 0},
+      {"7500000000099", LookupOutcome::NotFound, 0},    // the deleted article
+      {"7500000000099X", LookupOutcome::NotFound, 0},   // synonym of the deleted article
+      {"7509999999999", LookupOutcome::NotFound, 0},    // synonym of no article
+      {"NOEXISTE", LookupOutcome::NotFound, 0},
+      {"", LookupOutcome::Blank, 0},
+      {"    ", LookupOutcome::Blank, 0},
+      {"\t\r\n", LookupOutcome::Blank, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const quorel::LookupResult r = lookup.CodigoBuscar(c.code);
+    EXPECT_STREQ(outcomeName(r.outcome), outcomeName(c.outcome));
+    if (c.outcome == LookupOutcome::Found) {
+      EXPECT_EQ(r.display.nRecNo, c.recno);
+      EXPECT_EQ(lookup.oDBFArticulos->RecNo(), c.recno);
+    }
+  }
+}
+
+TEST(ArticleLookup, DisplayTexts) {
+  REQUIRE_FIXTURES();
+  ScopedAppData app;
+  kioskSettings(app.data, "  /srv/fotos/");
+  ArticleLookup lookup;
+  ASSERT_TRUE(lookup.Open(rdd_test::shopDir().string() + "/"));
+
+  auto r = lookup.CodigoBuscar("sin-jamon");
+  ASSERT_EQ(r.outcome, LookupOutcome::Found);
+  EXPECT_EQ(r.display.cDescripcion, "Jam\xF3n de pavo rebanado 250 g");  // Windows-1252
+  EXPECT_EQ(r.display.cUniMed, "PZA");
+  EXPECT_EQ(r.display.cExistencias, "      1,234.500");
+  EXPECT_EQ(r.display.cPrecio, "          50.00");  // 43.10 at level 3 plus 16 %
+  EXPECT_EQ(r.display.cFoto, "/srv/fotos/jamon.jpg");  // blanks off both ends
+  EXPECT_EQ(r.display.cCodePage, "CP1252");
+
+  r = lookup.CodigoBuscar("7501000913602");
+  ASSERT_EQ(r.outcome, LookupOutcome::Found);
+  EXPECT_EQ(r.display.cFoto, "/srv/fotos/NoImagen.jpg");  // FOTO blank
+  EXPECT_EQ(r.display.cExistencias, "          0.500");
+
+  r = lookup.CodigoBuscar("7502223331119");
+  EXPECT_EQ(r.display.cExistencias, "         -5.000");
+  EXPECT_EQ(r.display.cPrecio, "         289.88");
+
+  // A failed lookup leaves the article table where the display read it.
+  EXPECT_EQ(lookup.CodigoBuscar("7509999999999").outcome, LookupOutcome::NotFound);
+  EXPECT_EQ(lookup.oDBFArticulos->RecNo(), 4u);
+  EXPECT_EQ(lookup.DatosProducto().cPrecio, "         289.88");
+}
+
+TEST(ArticleLookup, SoftSeekTakesTheTrimmedCodeAsAPrefix) {
+  REQUIRE_FIXTURES();
+  ScopedAppData app;
+  kioskSettings(app.data);
+  ArticleLookup lookup;
+  ASSERT_TRUE(lookup.Open(rdd_test::shopDir().string() + "/"));
+  EXPECT_EQ(lookup.CodigoSeek("  7501000111  ", true), LookupOutcome::Found);
+  EXPECT_EQ(lookup.oDBFArticulos->RecNo(), 2u);
+  EXPECT_EQ(lookup.CodigoSeek("  7501000111  "), LookupOutcome::NotFound);
+}
+
+TEST(ArticleLookup, PriceLevelsOfParams) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("levels");
+  rdd_test::copyShop(dir.path(), false);
+  struct Case {
+    std::optional<int> level;  // empty: Params without records
+    const char* jamon;         // price shown for the ham (IMPUESTO 16)
+    const char* leche;         // and for the milk (IMPUESTO 0)
+  };
+  const Case cases[] = {
+      {1, "          53.24", "          21.50"},
+      {3, "          50.00", "          20.50"},
+      {5, "          47.56", "          19.50"},
+      {6, "          46.40", "          19.00"},  // PRECIOMIN
+      {0, nullptr, nullptr},
+      {7, nullptr, nullptr},
+      {std::nullopt, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level ? std::to_string(*c.level) : "no record");
+    rdd_test::writeParams(dir.path() / "Params.dbf", c.level);
+    ScopedAppData app;
+    kioskSettings(app.data);
+    kit::DebugLines log;
+    ArticleLookup lookup;
+    ASSERT_TRUE(lookup.Open(dir.folder()));
+    const auto jamon = lookup.CodigoBuscar("7501000111206");
+    const auto leche = lookup.CodigoBuscar("7501055300075");
+    if (c.jamon) {
+      EXPECT_EQ(jamon.display.cPrecio, c.jamon);
+      EXPECT_EQ(leche.display.cPrecio, c.leche);
+    } else {
+      // No price to show is not "no such code".
+      EXPECT_EQ(jamon.outcome, LookupOutcome::TablesUnavailable);
+      EXPECT_EQ(leche.outcome, LookupOutcome::TablesUnavailable);
+      EXPECT_EQ(jamon.error.GENCODE, kit::EG_BOUND);
+    }
+  }
+}
+
+TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("missing");
+  rdd_test::copyShop(dir.path());
+  for (const char* table : {"Articulo.dbf", "ArtSinnm.dbf", "Params.dbf"}) {
+    SCOPED_TRACE(table);
+    const fs::path file = dir.path() / table, aside = dir.path() / "aside.bin";
+    fs::rename(file, aside);
+    ScopedAppData app;
+    kioskSettings(app.data);
+    kit::DebugLines log;
+    ArticleLookup lookup;
+    EXPECT_FALSE(lookup.Open(dir.folder()));
+    EXPECT_FALSE(lookup.TablesOpen());
+    // QNETUSE told the debug output.
+    ASSERT_GE(log.lines().size(), 6u);
+    EXPECT_EQ(log.lines()[0].rfind(" No se Pudo Abrir Archivo de Datos  " + dir.folder(), 0), 0u);
+
+    // Still missing: a distinct outcome, twice, never "no such code".
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const auto r = lookup.CodigoBuscar("7501055300075");
+      EXPECT_EQ(r.outcome, LookupOutcome::TablesUnavailable);
+      EXPECT_NE(r.error.GENCODE, 0);
+    }
+    EXPECT_EQ(lookup.CodigoBuscar("   ").outcome, LookupOutcome::Blank);
+
+    // Back in place: the next lookup opens it and finds the article.
+    fs::rename(aside, file);
+    const auto r = lookup.CodigoBuscar("SIN-LECHE");
+    EXPECT_EQ(r.outcome, LookupOutcome::Found);
+    EXPECT_EQ(r.display.nRecNo, 1u);
+    EXPECT_EQ(r.display.cPrecio, "          20.50");
+    EXPECT_TRUE(lookup.TablesOpen());
+  }
+}
+
+TEST(ArticleLookup, DataFolderMissingAtStart) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("nofolder");
+  const fs::path shop = dir.path() / "datos";
+  ScopedAppData app;
+  kioskSettings(app.data);
+  kit::DebugLines log;
+  ArticleLookup lookup;
+  EXPECT_FALSE(lookup.Open(shop.string() + "/"));
+  EXPECT_EQ(lookup.CodigoBuscar("A1").outcome, LookupOutcome::TablesUnavailable);
+  fs::create_directories(shop);
+  rdd_test::copyShop(shop);
+  EXPECT_EQ(lookup.CodigoBuscar("A1").outcome, LookupOutcome::Found);
+}
+
+TEST(ArticleLookup, DamagedIndexIsUnavailableNotNotFound) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("damaged");
+  rdd_test::copyShop(dir.path());
+  ScopedAppData app;
+  kioskSettings(app.data);
+  kit::DebugLines log;
+  ArticleLookup lookup;
+  ASSERT_TRUE(lookup.Open(dir.folder()));
+  ASSERT_EQ(lookup.CodigoBuscar("A1").outcome, LookupOutcome::Found);
+  ASSERT_TRUE(log.lines().empty());
+
+  // The index is overwritten with garbage while the kiosk has it open.
+  const fs::path cdx = dir.path() / "Articulo.cdx";
+  const auto size = fs::file_size(cdx);
+  {
+    std::ofstream out(cdx, std::ios::binary | std::ios::in | std::ios::out);
+    out << std::string(size, '\xA5');
+  }
+  const auto r = lookup.CodigoBuscar("7501055300075");
+  EXPECT_EQ(r.outcome, LookupOutcome::TablesUnavailable);
+  EXPECT_EQ(r.error.GENCODE, kit::EG_CORRUPTION);
+  EXPECT_FALSE(log.lines().empty());  // the developer can see why
+  // Opening it again fails the same way: still unavailable, never "no such code".
+  EXPECT_EQ(lookup.CodigoBuscar("7501055300075").outcome, LookupOutcome::TablesUnavailable);
+  EXPECT_EQ(lookup.CodigoBuscar("NOEXISTE").outcome, LookupOutcome::TablesUnavailable);
+
+  // Repaired: found again.
+  fs::copy_file(rdd_test::shopDir() / "Articulo.cdx", cdx, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(lookup.CodigoBuscar("7501055300075").outcome, LookupOutcome::Found);
+}
+
+TEST(ArticleLookup, MessagesInWindows1252) {
+  EXPECT_STREQ(quorel::kMsgCodigoNoExiste, "El C\xF3" "digo ingresado no existe.");
+  EXPECT_EQ(kit::toUtf8(quorel::kMsgCodigoNoExiste), "El Código ingresado no existe.");
+  EXPECT_EQ(kit::toUtf8(quorel::kMsgCatalogoNoDisponible),
+            "No se pudo leer el catálogo de artículos. Avise al encargado.");
+}

@@ -1,0 +1,161 @@
+// quorel-lookup run as a real process over the fixture shop: it must print
+// what the fixture says the kiosk shows for every probe code.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RddSupport.h"
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the tool with the arguments (no shell in between) and collects its
+// standard output.
+ToolRun runTool(const std::vector<std::string>& args) {
+  const std::string tool = std::string(QUOREL_BINARY_DIR) + "/tools/quorel-lookup/quorel-lookup";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(tool.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  // The debug output (standard error) is not what is compared.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  ToolRun run;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  if (spawned != 0) return run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+QJsonArray expectedProbes() {
+  const std::string text = readFile(rdd_test::shopDir() / "expected.json");
+  return QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
+}
+
+std::vector<std::string> probeCodes(const QJsonArray& probes) {
+  std::vector<std::string> codes;
+  for (const QJsonValue& p : probes) codes.push_back(p.toObject().value("code").toString().toStdString());
+  return codes;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+TEST(QuorelLookup, PrintsWhatTheKioskShowsForEveryProbe) {
+  REQUIRE_FIXTURES();
+  const QJsonArray probes = expectedProbes();
+  ASSERT_GT(probes.size(), 0);
+  std::vector<std::string> args = {rdd_test::shopDir().string()};
+  for (const std::string& code : probeCodes(probes)) args.push_back(code);
+
+  const ToolRun run = runTool(args);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> printed = lines(run.out);
+  ASSERT_EQ(printed.size(), static_cast<std::size_t>(probes.size()));
+  for (qsizetype i = 0; i < probes.size(); ++i) {
+    const QJsonObject want = probes[i].toObject();
+    SCOPED_TRACE(want.value("code").toString().toStdString());
+    QJsonParseError error;
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromStdString(printed[static_cast<std::size_t>(i)]), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << printed[static_cast<std::size_t>(i)];
+    const QJsonObject got = doc.object();
+    EXPECT_EQ(got.keys(), want.keys());
+    for (const QString& key : want.keys()) {
+      const QJsonValue w = want.value(key), g = got.value(key);
+      EXPECT_EQ(g.type(), w.type()) << key.toStdString();
+      EXPECT_EQ(g.toVariant().toString().toStdString(), w.toVariant().toString().toStdString())
+          << key.toStdString();
+    }
+  }
+}
+
+TEST(QuorelLookup, PrettyOutputIsTheFixtureToTheCharacter) {
+  REQUIRE_FIXTURES();
+  const std::string expected = readFile(rdd_test::shopDir() / "expected.json");
+  std::vector<std::string> args = {"--pretty", rdd_test::shopDir().string()};
+  for (const std::string& code : probeCodes(expectedProbes())) args.push_back(code);
+  const ToolRun run = runTool(args);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST(QuorelLookup, ImagesFolderRelativeDataFolderAndUnreadableTables) {
+  REQUIRE_FIXTURES();
+  ToolRun run = runTool({"--images", "/srv/fotos", rdd_test::shopDir().string(), "A1", "abc-01", "a1"});
+  EXPECT_EQ(run.status, 0);
+  const auto printed = lines(run.out);
+  ASSERT_EQ(printed.size(), 3u);
+  EXPECT_NE(printed[0].find("\"foto\": \"/srv/fotos/corto.jpg\""), std::string::npos) << printed[0];
+  EXPECT_NE(printed[1].find("\"foto\": \"/srv/fotos/NoImagen.jpg\""), std::string::npos);
+  EXPECT_EQ(printed[2], "{\"code\": \"a1\", \"found\": false}");
+
+  // A relative data folder is taken from where the tool is run.
+  const std::string relative =
+      std::filesystem::relative(rdd_test::shopDir(), std::filesystem::current_path()).string();
+  run = runTool({relative, "X/Y.1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\"recno\": 8"), std::string::npos) << relative << ": " << run.out;
+
+  // A data folder without the tables: the lookups report it, exit status 3.
+  testing_support::ScratchDir empty("tool");
+  run = runTool({empty.str(), "A1"});
+  EXPECT_EQ(run.status, 3);
+  const QJsonObject got = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+  EXPECT_EQ(got.value("code").toString(), "A1");
+  EXPECT_FALSE(got.value("found").toBool(true));
+  EXPECT_FALSE(got.value("error").toString().isEmpty());
+
+  EXPECT_EQ(runTool({}).status, 2);
+  EXPECT_EQ(runTool({"--nope", "x"}).status, 2);
+}

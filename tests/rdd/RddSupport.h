@@ -1,0 +1,98 @@
+// Helpers shared by the table-opening, SQL and lookup tests.
+#pragma once
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppDataQ.h"
+#include "TestSupport.h"
+#include "qRDD.h"
+
+namespace rdd_test {
+
+// A settings object of the test's own, installed while it lives.
+class ScopedAppData {
+ public:
+  ScopedAppData() { kit::installAppData(&data); }
+  ~ScopedAppData() { kit::installAppData(nullptr); }
+  ScopedAppData(const ScopedAppData&) = delete;
+  ScopedAppData& operator=(const ScopedAppData&) = delete;
+  qtools::QAppData data;
+};
+
+// Collects the stop messages QRDD shows while it lives.
+class StopMessages {
+ public:
+  StopMessages()
+      : previous_(qtools::setQRddMessage([this](const std::string& t) { shown.push_back(t); })) {}
+  ~StopMessages() { qtools::setQRddMessage(previous_); }
+  StopMessages(const StopMessages&) = delete;
+  StopMessages& operator=(const StopMessages&) = delete;
+  std::vector<std::string> shown;
+
+ private:
+  qtools::QRddMessage previous_;
+};
+
+// The component that owns datasets in the tests (the window in the kiosk).
+class Owner : public kit::Object {
+ public:
+  std::string className() const override { return "TFORM"; }
+};
+
+// Qt loads its SQL driver plugins through the application object.
+inline void ensureQtCore() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "test_rdd";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+}
+
+inline std::filesystem::path shopDir() { return testing_support::fixturesDir() / "shop-basic"; }
+
+// Copies the fixture shop's tables (not Params) into a scratch folder, so a
+// test can remove, damage or restore them.
+inline void copyShop(const std::filesystem::path& to, bool withParams = true) {
+  namespace fs = std::filesystem;
+  for (const char* f : {"Articulo.dbf", "Articulo.cdx", "Articulo.fpt", "ArtSinnm.dbf",
+                        "ArtSinnm.cdx", "Params.dbf"}) {
+    if (!withParams && std::string(f) == "Params.dbf") continue;
+    fs::copy_file(shopDir() / f, to / f, fs::copy_options::overwrite_existing);
+    fs::permissions(to / f, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// Writes a Params table (dBase III, Windows-1252, no index) with PRECIOVTA N1;
+// no record when level is empty.
+inline void writeParams(const std::filesystem::path& file, std::optional<int> level) {
+  std::string h(32, '\0');
+  h[0] = 0x03;
+  h[1] = 124;  // 2024
+  h[2] = 1;
+  h[3] = 1;
+  const std::uint32_t count = level ? 1 : 0;
+  for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  const std::uint16_t headerLen = 32 + 32 + 1, recordLen = 1 + 1;
+  h[8] = static_cast<char>(headerLen & 0xFF);
+  h[9] = static_cast<char>(headerLen >> 8);
+  h[10] = static_cast<char>(recordLen & 0xFF);
+  h[11] = static_cast<char>(recordLen >> 8);
+  h[29] = 0x03;
+  std::string field(32, '\0');
+  field.replace(0, 9, "PRECIOVTA");
+  field[11] = 'N';
+  field[16] = 1;
+  std::string data = h + field + "\x0D";
+  if (level) data += " " + std::to_string(*level).substr(0, 1);
+  data += "\x1A";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << data;
+}
+
+}  // namespace rdd_test

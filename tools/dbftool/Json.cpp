@@ -1,0 +1,101 @@
+#include "Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "CodePage.h"
+
+namespace dbftool {
+
+std::string jsonString(std::string_view s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonNumber(double v, int decimals) {
+  if (!std::isfinite(v)) return "null";
+  if (v == 0) v = 0;  // no "-0"
+  char buf[400];
+  const auto r = decimals < 0 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                              : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return "null";
+  return std::string(buf, r.ptr);
+}
+
+namespace {
+
+std::string timestampText(const kit::Timestamp& t) {
+  if (t.julian == 0 && t.millis == 0) return "";
+  int y, m, d;
+  t.date().ymd(y, m, d);
+  const int secs = t.millis / 1000;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, secs / 3600, secs / 60 % 60,
+                secs % 60);
+  return buf;
+}
+
+bool binaryType(const kit::FieldInfo& f) {
+  return f.type == 'G' || f.type == 'P' || f.type == 'W' || f.type == 'Q' || f.type == 'B' || f.type == '0';
+}
+
+}  // namespace
+
+std::string jsonFieldValue(const kit::Value& v, const kit::FieldInfo& f, const char* codePage) {
+  switch (v.kind()) {
+    case kit::Kind::Empty: return "null";
+    case kit::Kind::Logical: return v.asLogical() ? "true" : "false";
+    case kit::Kind::Number: return jsonNumber(v.asNumber(), v.decimals());
+    case kit::Kind::Date: return jsonString(v.asDate().empty() ? "" : v.asDate().dtos());
+    case kit::Kind::Timestamp: return jsonString(timestampText(v.asTimestamp()));
+    case kit::Kind::Text:
+      if (binaryType(f)) return jsonString("(" + std::to_string(v.asText().size()) + " bytes)");
+      return jsonString(kit::toUtf8(kit::rtrimmed(v.asText()), codePage));
+    default: return "null";
+  }
+}
+
+std::string jsonKeyValue(const kit::Value& v, const char* codePage) {
+  switch (v.kind()) {
+    case kit::Kind::Empty: return "null";
+    case kit::Kind::Logical: return v.asLogical() ? "true" : "false";
+    case kit::Kind::Number: return jsonNumber(v.asNumber());
+    case kit::Kind::Date: return jsonString(v.asDate().empty() ? "" : v.asDate().dtos());
+    case kit::Kind::Timestamp: {
+      const kit::Timestamp t = v.asTimestamp();
+      if (t.julian == 0 && t.millis == 0) return "\"\"";
+      const int secs = t.millis / 1000;
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%02d%02d%02d", secs / 3600, secs / 60 % 60, secs % 60);
+      return jsonString(t.date().dtos() + buf);
+    }
+    case kit::Kind::Text: return jsonString(kit::toUtf8(kit::rtrimmed(v.asText()), codePage));
+    default: return "null";
+  }
+}
+
+std::string tablePath(const std::string& arg) {
+  if (arg.find('/') != std::string::npos || arg.find('\\') != std::string::npos) return arg;
+  return "./" + arg;
+}
+
+}  // namespace dbftool

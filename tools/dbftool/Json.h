@@ -1,0 +1,28 @@
+// Small helpers for the JSON dbftool writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "DataSet.h"
+#include "Value.h"
+
+namespace dbftool {
+
+// A JSON string of UTF-8 text.
+std::string jsonString(std::string_view utf8);
+// A number with `decimals` decimals, or the shortest exact form when
+// decimals < 0; null when not finite.
+std::string jsonNumber(double v, int decimals = -1);
+// A field's value: text from the table's code page in UTF-8 without trailing
+// blanks, numbers with the field's decimals, dates "YYYYMMDD", logicals,
+// null for a null.
+std::string jsonFieldValue(const kit::Value& v, const kit::FieldInfo& field, const char* codePage);
+// A key's value as the keys listing shows it.
+std::string jsonKeyValue(const kit::Value& v, const char* codePage);
+
+// The path dbftool opens for a TABLE argument: as given, in the current
+// folder when it names no folder.
+std::string tablePath(const std::string& arg);
+
+}  // namespace dbftool

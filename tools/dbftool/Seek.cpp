@@ -1,0 +1,99 @@
+// dbftool seek TABLE TAG KEY [--soft]: where a seek leaves the table, as one
+// JSON object.
+#include <charconv>
+#include <iostream>
+
+#include "CodePage.h"
+#include "Commands.h"
+#include "DataSet.h"
+#include "Json.h"
+#include "Table.h"
+#include "TableError.h"
+
+namespace dbftool {
+
+namespace {
+
+[[noreturn]] void badKey(const std::string& key, const char* wanted) {
+  kit::table::fail(kit::EG_DATATYPE, "key \"" + key + "\" is not " + wanted);
+}
+
+// The KEY argument as the tag's kind of value.
+kit::Value keyArgument(const std::string& text, kit::table::KeyKind kind, const char* codePage) {
+  using kit::table::KeyKind;
+  switch (kind) {
+    case KeyKind::Character:
+      return kit::Value(kit::fromUtf8(text, codePage));
+    case KeyKind::Numeric: {
+      const std::string t = kit::trimmed(text);
+      const char* b = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
+      double v = 0;
+      const auto r = std::from_chars(b, t.data() + t.size(), v);
+      if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) badKey(text, "a number");
+      return kit::Value(v);
+    }
+    case KeyKind::Date: {
+      const kit::Date d = kit::Date::fromDtos(text);
+      if (d.empty() && !kit::trimmed(text).empty()) badKey(text, "a date (YYYYMMDD)");
+      return kit::Value(d);
+    }
+    case KeyKind::DateTime: {
+      const kit::Date d = kit::Date::fromDtos(text.substr(0, 8));
+      if (d.empty() || (text.size() != 8 && text.size() != 14)) badKey(text, "a date and time (YYYYMMDDhhmmss)");
+      int secs = 0;
+      if (text.size() == 14) {
+        for (std::size_t i = 8; i < 14; ++i)
+          if (text[i] < '0' || text[i] > '9') badKey(text, "a date and time (YYYYMMDDhhmmss)");
+        secs = std::stoi(text.substr(8, 2)) * 3600 + std::stoi(text.substr(10, 2)) * 60 + std::stoi(text.substr(12, 2));
+      }
+      return kit::Value(kit::Timestamp{d.julian, secs * 1000});
+    }
+    case KeyKind::Logical: {
+      const std::string u = kit::upper(kit::trimmed(text));
+      if (u == "T" || u == ".T." || u == "TRUE" || u == "Y") return kit::Value(true);
+      if (u == "F" || u == ".F." || u == "FALSE" || u == "N") return kit::Value(false);
+      badKey(text, "a logical (T or F)");
+    }
+  }
+  return kit::Value();
+}
+
+}  // namespace
+
+int seek(const Args& args) {
+  if (args.size() != 3 && args.size() != 4) throw UsageError{};
+  bool soft = false;
+  if (args.size() == 4) {
+    if (args[3] != "--soft") throw UsageError{};
+    soft = true;
+  }
+  kit::TDbfDataSet ds;
+  ds.cName = tablePath(args[0]);
+  ds.lDisplayErrors = false;
+  ds.Open();
+  ds.OrdSetFocus(args[1]);
+  kit::table::Table& t = *ds.engine();
+  const auto kind = t.tag(t.order()).format().kind;
+  const kit::Value key = keyArgument(args[2], kind, ds.CodePage());
+  ds.GoTo(0);  // from the end, so that a failed seek leaves no record
+  const bool found = ds.Seek(key, soft);
+
+  std::string out = "{\"found\": ";
+  out += found ? "true" : "false";
+  if (ds.Eof()) {
+    out += ", \"recno\": null, \"record\": null}";
+  } else {
+    out += ", \"recno\": " + std::to_string(ds.RecNo()) + ", \"record\": {";
+    bool first = true;
+    for (const auto& f : ds.Fields()) {
+      if (!first) out += ", ";
+      first = false;
+      out += jsonString(f.name) + ": " + jsonFieldValue(ds.Get(f.name), f, ds.CodePage());
+    }
+    out += "}}";
+  }
+  std::cout << out << "\n";
+  return 0;
+}
+
+}  // namespace dbftool

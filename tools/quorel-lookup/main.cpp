@@ -1,0 +1,155 @@
+// quorel-lookup [--images DIR] [--pretty] DATADIR CODE...
+//
+// Looks each code up in the shop's tables exactly as the kiosk does (the same
+// ArticleLookup) and prints what the kiosk would show, one JSON object a
+// line, texts in UTF-8:
+//   {"code": ..., "found": true, "recno": ..., "descrip": ..., "unimedida": ...,
+//    "existencia": ..., "precio": ..., "foto": ...}
+//   {"code": ..., "found": false}
+//   {"code": ..., "found": false, "error": ...}   the tables could not be read
+// --images DIR  the images folder (AppData:DIR_Imagenes); without it "foto" is
+//               the bare file name.
+// --pretty      one JSON array, indented by one blank a level, instead.
+// Exit status: 0 when every code was looked up, 3 when the tables could not
+// be read for some code, 2 for a wrong command line.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AppDataQ.h"
+#include "CodePage.h"
+#include "Utilerias.h"
+
+namespace {
+
+std::string jsonText(std::string_view utf8) {
+  std::string out = "\"";
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+using Fields = std::vector<std::pair<std::string, std::string>>;  // name, JSON value
+
+Fields describe(const std::string& code, const quorel::LookupResult& r) {
+  Fields f{{"code", jsonText(code)}};
+  if (r.outcome != quorel::LookupOutcome::Found) {
+    f.emplace_back("found", "false");
+    if (r.outcome == quorel::LookupOutcome::TablesUnavailable)
+      f.emplace_back("error", jsonText(kit::toUtf8(kit::TOSTRING(r.error.DESCRIPTION), "CP1252")));
+    return f;
+  }
+  const quorel::ProductDisplay& d = r.display;
+  const char* cp = d.cCodePage.c_str();
+  f.emplace_back("found", "true");
+  f.emplace_back("recno", std::to_string(d.nRecNo));
+  f.emplace_back("descrip", jsonText(kit::toUtf8(d.cDescripcion, cp)));
+  f.emplace_back("unimedida", jsonText(kit::toUtf8(d.cUniMed, cp)));
+  f.emplace_back("existencia", jsonText(kit::toUtf8(d.cExistencias, cp)));
+  f.emplace_back("precio", jsonText(kit::toUtf8(d.cPrecio, cp)));
+  f.emplace_back("foto", jsonText(kit::toUtf8(d.cFoto, cp)));
+  return f;
+}
+
+std::string oneLine(const Fields& f) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < f.size(); ++i)
+    out += (i ? ", " : "") + jsonText(f[i].first) + ": " + f[i].second;
+  return out + "}";
+}
+
+std::string indented(const Fields& f) {
+  std::string out = " {\n";
+  for (std::size_t i = 0; i < f.size(); ++i)
+    out += "  " + jsonText(f[i].first) + ": " + f[i].second + (i + 1 < f.size() ? ",\n" : "\n");
+  return out + " }";
+}
+
+int usage() {
+  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] DATADIR CODE...\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string images;
+  bool pretty = false;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    if (args[i] == "--images" && i + 1 < args.size()) {
+      images = args[++i];
+      if (!images.empty() && images.back() != '/' && images.back() != '\\') images += '/';
+    } else if (args[i] == "--pretty") {
+      pretty = true;
+    } else if (args[i] == "--") {
+      ++i;
+      break;
+    } else if (args[i].rfind("--", 0) == 0) {
+      return usage();
+    } else {
+      break;
+    }
+  }
+  if (i >= args.size()) return usage();
+  // The kit takes a relative data folder from the program's folder; here it
+  // is the caller's.
+  std::error_code ec;
+  std::string dataDir = std::filesystem::absolute(args[i], ec).string();
+  if (ec) dataDir = args[i];
+  if (dataDir.back() != '/') dataDir += '/';
+  const std::vector<std::string> codes(args.begin() + static_cast<long>(i) + 1, args.end());
+
+  // The settings the kiosk's start-up gives the lookup.
+  qtools::QAppData appData;
+  appData.AddData("RDD", kit::Value("DBFCDX"));
+  appData.AddData("cDriver", kit::Value("DBFCDX"));
+  appData.AddData("DIR_Datos", kit::Value(kit::fromUtf8(dataDir, "CP1252")));
+  appData.AddData("DIR_Imagenes", kit::Value(kit::fromUtf8(images, "CP1252")));
+  kit::installAppData(&appData);
+
+  int status = 0;
+  {
+    quorel::ArticleLookup lookup;
+    lookup.Open(appData.get("DIR_Datos").asText());
+    std::string out = pretty ? (codes.empty() ? "[]" : "[\n") : "";
+    for (std::size_t n = 0; n < codes.size(); ++n) {
+      const quorel::LookupResult r = lookup.CodigoBuscar(kit::fromUtf8(codes[n], lookup.CodePage().c_str()));
+      if (r.outcome == quorel::LookupOutcome::TablesUnavailable) status = 3;
+      const Fields f = describe(codes[n], r);
+      if (pretty)
+        out += indented(f) + (n + 1 < codes.size() ? ",\n" : "\n]");
+      else
+        out += oneLine(f) + "\n";
+      if (!pretty) {
+        std::cout << out << std::flush;
+        out.clear();
+      }
+    }
+    std::cout << out << std::flush;
+  }
+  kit::installAppData(nullptr);
+  return status;
+}
