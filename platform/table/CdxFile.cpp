@@ -34,8 +34,7 @@ CdxFile::ReadScope::ReadScope(CdxFile& cdx) : cdx_(cdx) {
     if (!cdx_.trusted_ || !(st == cdx_.stamp_)) ++cdx_.generation_;
     cdx_.stamp_ = st;
     cdx_.size_ = st.size;
-    const std::int64_t written = std::max(st.mtimeNs, st.ctimeNs);
-    cdx_.trusted_ = wallClockNs() - written > kQuietNs;
+    cdx_.trusted_ = wallClockNs() - st.mtimeNs > kQuietNs;
   } catch (...) {
     cdx_.file_->unlockIndexRead();
     --cdx_.scopes_;

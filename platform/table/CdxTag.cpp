@@ -121,7 +121,12 @@ bool CdxCursor::prev() {
 
 // To the first entry of the next non-empty leaf, checking that the chain is
 // linked both ways.
+// Keys must keep ascending from leaf to leaf: a chain that turns back (a
+// loop, or a writer half-way) is an inconsistency.
 void CdxCursor::moveRight() {
+  const std::size_t kl = tag_.format().length;
+  bool haveBoundary = leaf_.count() > 0;
+  if (haveBoundary) boundary_.assign(reinterpret_cast<const char*>(leaf_.key(leaf_.count() - 1)), kl);
   for (;;) {
     const std::uint32_t from = leaf_.offset();
     const std::uint32_t right = leaf_.right();
@@ -134,6 +139,8 @@ void CdxCursor::moveRight() {
     if (!leaf_.leaf() || leaf_.left() != from)
       failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": leaf chain broken at page " + std::to_string(right));
     if (leaf_.count() > 0) {
+      if (haveBoundary && std::memcmp(leaf_.key(0), boundary_.data(), kl) < 0)
+        failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": leaf chain out of order at page " + std::to_string(right));
       index_ = 0;
       valid_ = true;
       return;
@@ -142,6 +149,9 @@ void CdxCursor::moveRight() {
 }
 
 void CdxCursor::moveLeft() {
+  const std::size_t kl = tag_.format().length;
+  bool haveBoundary = leaf_.count() > 0;
+  if (haveBoundary) boundary_.assign(reinterpret_cast<const char*>(leaf_.key(0)), kl);
   for (;;) {
     const std::uint32_t from = leaf_.offset();
     const std::uint32_t left = leaf_.left();
@@ -154,6 +164,8 @@ void CdxCursor::moveLeft() {
     if (!leaf_.leaf() || leaf_.right() != from)
       failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": leaf chain broken at page " + std::to_string(left));
     if (leaf_.count() > 0) {
+      if (haveBoundary && std::memcmp(leaf_.key(leaf_.count() - 1), boundary_.data(), kl) > 0)
+        failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": leaf chain out of order at page " + std::to_string(left));
       index_ = leaf_.count() - 1;
       valid_ = true;
       return;

@@ -76,6 +76,7 @@ class CdxCursor {
   CdxNode branch_;
   int index_ = 0;
   bool valid_ = false;
+  std::string boundary_;  // the last key seen before moving to a sibling
   std::uint64_t budget_ = 0;
 };
 

@@ -1,11 +1,13 @@
 #include "IndexKey.h"
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "DbfFile.h"
 #include "TableError.h"
 
 namespace kit::table {
@@ -278,6 +280,120 @@ KeyFormat keyFormatFor(std::string_view expression, std::uint16_t keyLength, boo
       break;
   }
   return f;
+}
+
+// ------------------------------------------------------------ key check
+
+KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const DbfHeader& header)
+    : format_(format) {
+  std::vector<Token> t = tokenize(expression);
+  t.resize(t.size() + 2);  // look-ahead past the end reads End
+  std::size_t i = 0;
+  auto fieldAt = [&](std::size_t at) -> int {
+    if (t[at].kind != Token::Ident) return -1;
+    std::string name = t[at].text;
+    if (t[at + 1].kind == Token::Op && (t[at + 1].text == "->" || t[at + 1].text == ".") &&
+        t[at + 2].kind == Token::Ident) {
+      name = t[at + 2].text;
+      i += 2;
+    }
+    int f = header.fieldIndex(name);
+    if (f < 0 && name.size() > 10) f = header.fieldIndex(std::string_view(name).substr(0, 10));
+    return f;
+  };
+  for (;;) {
+    Part part{0, Part::Plain};
+    int f = -1;
+    if (t[i].kind == Token::Ident && t[i + 1].kind == Token::Op && t[i + 1].text == "(") {
+      const std::string fn = t[i].text;
+      if (fn != "UPPER" && fn != "UPPE" && fn != "DTOS") return;
+      i += 2;
+      f = fieldAt(i);
+      if (f < 0 || t[i + 1].kind != Token::Op || t[i + 1].text != ")") return;
+      const char type = header.fields[static_cast<std::size_t>(f)].type;
+      if (fn == "DTOS" ? type != 'D' : type != 'C') return;
+      if (fn != "DTOS") part.kind = Part::Upper;
+      i += 2;
+    } else {
+      f = fieldAt(i);
+      if (f < 0) return;
+      i += 1;
+    }
+    part.field = static_cast<std::size_t>(f);
+    parts_.push_back(part);
+    if (t[i].kind == Token::End) break;
+    if (t[i].kind != Token::Op || t[i].text != "+") return;
+    ++i;
+  }
+  const DbfField& first = header.fields[parts_[0].field];
+  switch (format_.kind) {
+    case KeyKind::Character:
+      if (format_.nullable && parts_.size() != 1) return;
+      for (const Part& p : parts_) {
+        const char type = header.fields[p.field].type;
+        if (type != 'C' && type != 'D') return;
+        if (type == 'D' && p.kind == Part::Plain) return;  // only DTOS() makes text of a date
+      }
+      break;
+    case KeyKind::Numeric:
+      if (parts_.size() != 1 || parts_[0].kind != Part::Plain) return;
+      if (format_.integer ? first.type != 'I' : (first.type != 'N' && first.type != 'F' && first.type != 'I'))
+        return;
+      break;
+    case KeyKind::Date:
+      if (parts_.size() != 1 || parts_[0].kind != Part::Plain || first.type != 'D') return;
+      break;
+    default:
+      return;
+  }
+  active_ = true;
+}
+
+namespace {
+unsigned char fold(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<unsigned char>(c - 0x20);
+  return c;
+}
+}  // namespace
+
+bool KeyCheck::matches(const unsigned char* key, const char* record, const DbfHeader& header) const {
+  if (!active_) return true;
+  if (format_.nullable) {
+    const bool null = fieldIsNull(header, header.fields[parts_[0].field], record);
+    if (null != (key[0] == 0)) return false;
+    if (null) return true;
+    ++key;
+  }
+  const std::size_t n = format_.valueLength();
+  switch (format_.kind) {
+    case KeyKind::Character: {
+      std::size_t at = 0;
+      for (const Part& p : parts_) {
+        const DbfField& f = header.fields[p.field];
+        const auto* src = reinterpret_cast<const unsigned char*>(record + f.offset);
+        for (std::size_t k = 0; k < f.length && at < n; ++k, ++at) {
+          const bool same = p.kind == Part::Upper ? fold(key[at]) == fold(src[k]) : key[at] == src[k];
+          if (!same) return false;
+        }
+      }
+      for (; at < n; ++at)
+        if (key[at] != ' ') return false;
+      return true;
+    }
+    case KeyKind::Numeric: {
+      const Value stored = fieldValue(header, header.fields[parts_[0].field], record, nullptr);
+      const double want = stored.asNumber();
+      const double got = keyValue(format_, key - (format_.nullable ? 1 : 0)).asNumber();
+      return std::fabs(got - want) <= 1e-9 * std::max(1.0, std::fabs(want));
+    }
+    case KeyKind::Date: {
+      const Value stored = fieldValue(header, header.fields[parts_[0].field], record, nullptr);
+      const Value got = keyValue(format_, key - (format_.nullable ? 1 : 0));
+      return got.asDate() == stored.asDate();
+    }
+    default:
+      return true;
+  }
 }
 
 // ------------------------------------------------------------ encoding

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "DbfHeader.h"
 #include "Value.h"
@@ -51,6 +52,32 @@ SearchKey makeSearchKey(const KeyFormat& format, const Value& value);
 // The value a stored key stands for: text bytes (fill kept) for character
 // keys, a number, a kit::Date, a kit::Timestamp, a logical; NIL for null.
 Value keyValue(const KeyFormat& format, const unsigned char* key);
+
+// The key a record should have, for the expressions that are fields joined
+// by "+" (character fields, optionally in UPPER() or DTOS()) or one numeric
+// or date field. With it, an entry whose record no longer holds its key (the
+// inventory system changed the record and has not yet changed the index, or
+// a writer that does not lock was caught half-way) is passed over instead of
+// answering with the wrong record. Other expressions are not checked.
+class KeyCheck {
+ public:
+  KeyCheck() = default;
+  KeyCheck(std::string_view expression, const KeyFormat& format, const DbfHeader& header);
+
+  bool active() const { return active_; }
+  void disable() { active_ = false; }
+  // Whether the stored key is the one the record bytes make.
+  bool matches(const unsigned char* key, const char* record, const DbfHeader& header) const;
+
+ private:
+  struct Part {
+    std::size_t field;
+    enum Kind { Plain, Upper } kind;
+  };
+  std::vector<Part> parts_;
+  KeyFormat format_;
+  bool active_ = false;
+};
 
 void encodeSortableDouble(double value, unsigned char out[8]);
 double decodeSortableDouble(const unsigned char in[8]);

@@ -60,6 +60,7 @@ Table::Table(std::unique_ptr<DbfFile> dbf, std::unique_ptr<RandomAccessFile> cdx
   if (cdx) {
     cdx_ = std::make_unique<CdxFile>(std::move(cdx), lockWaitMs);
     loadTags();
+    calibrateChecks();
   }
   order_ = tags_.empty() ? -1 : 0;
   goTop();
@@ -77,8 +78,36 @@ void Table::loadTags() {
     });
     const KeyFormat format = keyFormatFor(h.keyExpression, h.keyLength,
                                           (h.options & kCdxNullableKey) != 0, header());
+    checks_.emplace_back(h.keyExpression, format, header());
     tags_.push_back(std::make_unique<CdxTag>(*cdx_, entry.name, entry.header, h, format));
     cursors_.push_back(std::make_unique<CdxCursor>(*tags_.back()));
+  }
+}
+
+// A tag whose first entries do not match their records computes its keys
+// some way the check does not know (a collation, say): it goes unchecked.
+void Table::calibrateChecks() {
+  const std::uint32_t count = recCount();
+  for (std::size_t i = 0; i < tags_.size(); ++i) {
+    if (!checks_[i].active()) continue;
+    CdxCursor& c = *cursors_[i];
+    bool agree = true;
+    try {
+      agree = cdx_->withRetries([&] {
+      c.resetBudget();
+      c.first();
+      for (int seen = 0; c.valid() && seen < 8; c.next()) {
+        if (c.recno() > count || !dbf_->readRecord(c.recno(), scratch_.data())) continue;
+        if (recordDeleted(scratch_.data())) continue;
+        if (!checks_[i].matches(c.key(), scratch_.data(), header())) return false;
+        ++seen;
+      }
+      return true;
+      });
+    } catch (const Error&) {
+      // A damaged tag fails when it is used, not when the table opens.
+    }
+    if (!agree) checks_[i].disable();
   }
 }
 
@@ -98,9 +127,11 @@ void Table::setOrder(int tag) {
 
 // ---------------------------------------------------------------- positions
 
-bool Table::acceptable(std::uint32_t recno, std::uint32_t count) {
+bool Table::acceptable(const CdxCursor& c, std::uint32_t count) {
+  const std::uint32_t recno = c.recno();
   return recno >= 1 && recno <= count && dbf_->readRecord(recno, scratch_.data()) &&
-         !recordDeleted(scratch_.data());
+         !recordDeleted(scratch_.data()) &&
+         checks_[static_cast<std::size_t>(order_)].matches(c.key(), scratch_.data(), header());
 }
 
 void Table::standOn(std::uint32_t recno, const unsigned char* key) {
@@ -140,7 +171,7 @@ void Table::stepLogical(CdxCursor& c, bool forward) {
 // whose record is there and not deleted; reads it into scratch_.
 bool Table::settle(CdxCursor& c, bool forward, std::uint32_t count) {
   while (c.valid()) {
-    if (acceptable(c.recno(), count)) return true;
+    if (acceptable(c, count)) return true;
     stepLogical(c, forward);
   }
   return false;

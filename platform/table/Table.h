@@ -85,12 +85,16 @@ class Table {
   // thousand entries, so a long walk does not hold writers up.
   void walk(int tag, const std::function<bool(std::uint32_t recno, const unsigned char* key)>& fn);
 
+  // Whether entries of the tag are checked against their records.
+  bool checksKeys(int tag) const { return checks_[static_cast<std::size_t>(tag)].active(); }
+
   // For tests: pages read from the index file so far.
   std::uint64_t indexPageReads() const { return cdx_ ? cdx_->pageReads() : 0; }
 
  private:
   void loadTags();
-  bool acceptable(std::uint32_t recno, std::uint32_t count);
+  bool acceptable(const CdxCursor& c, std::uint32_t count);
+  void calibrateChecks();
   bool settle(CdxCursor& c, bool forward, std::uint32_t count);
   void stepLogical(CdxCursor& c, bool forward);
   void relocate(CdxCursor& c, bool forward);
@@ -105,6 +109,7 @@ class Table {
   std::unique_ptr<MemoFile> memo_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   std::vector<std::unique_ptr<CdxCursor>> cursors_;  // one per tag, reused
+  std::vector<KeyCheck> checks_;                     // one per tag
   int order_ = -1;
 
   std::uint32_t recno_ = 0;

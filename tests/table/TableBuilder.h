@@ -216,7 +216,9 @@ class Cdx {
       dirEntries.push_back({name, header});
     }
     std::sort(dirEntries.begin(), dirEntries.end());
-    writeLeaf(file, dirLeaf, dirEntries, 10, ' ', 3, kNone, kNone, 3);
+    std::uint32_t lastHeader = 1;
+    for (const auto& e : dirEntries) lastHeader = std::max(lastHeader, e.second);
+    writeLeaf(file, dirLeaf, dirEntries, 10, ' ', 3, kNone, kNone, entryWidth(10, lastHeader));
     writeHeader(file, 0, dirLeaf, 10, 0xE0, false, "", "");
     return file;
   }

@@ -1,0 +1,160 @@
+// dbftool run as a separate process, as the people who look after a shop's
+// data run it.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <sstream>
+
+#include "TableBuilder.h"
+#include "TableTestSupport.h"
+
+using tabletest::runCommand;
+
+namespace {
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<QJsonObject> jsonLines(const std::string& out) {
+  std::vector<QJsonObject> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+  return lines;
+}
+
+int lineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+}  // namespace
+
+TEST(Dbftool, InfoDescribesTheTable) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("tool");
+  const auto r = runCommand(quote(tabletest::dbftoolPath()) + " info " +
+                                quote(tabletest::fixture("shop-basic/Articulo.dbf")),
+                            dir.str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const QJsonObject info = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_EQ(info["version"].toString(), "0xF5");
+  EXPECT_EQ(info["recordCount"].toInt(), 30);
+  EXPECT_EQ(info["codePage"].toString(), "CP1252");
+  EXPECT_EQ(info["codePageMark"].toInt(), 3);
+  const QJsonArray fields = info["fields"].toArray();
+  ASSERT_EQ(fields.size(), 17);
+  EXPECT_EQ(fields[3].toObject()["name"].toString(), "EXISTENCIA");
+  EXPECT_EQ(fields[3].toObject()["type"].toString(), "N");
+  EXPECT_EQ(fields[3].toObject()["length"].toInt(), 14);
+  EXPECT_EQ(fields[3].toObject()["decimals"].toInt(), 3);
+  const QJsonArray tags = info["tags"].toArray();
+  ASSERT_EQ(tags.size(), 5);
+  EXPECT_EQ(tags[0].toObject()["name"].toString(), "ALTA");
+  EXPECT_TRUE(tags[0].toObject()["descending"].toBool());
+  EXPECT_EQ(tags[2].toObject()["key"].toString(), "Upper(DESCRIP)");
+  EXPECT_EQ(tags[2].toObject()["for"].toString(), "");
+  EXPECT_FALSE(tags[2].toObject()["unique"].toBool());
+}
+
+TEST(Dbftool, KeysListTheTagAsTheOtherRuntimeDoes) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("tool");
+  for (const auto& [table, keys] :
+       {std::pair<const char*, const char*>{"shop-basic/Articulo.dbf", "shop-basic/keys/Articulo.json"},
+        {"vfp/Northwind/orderdetails.dbf", "vfp/keys/Northwind-orderdetails.json"}}) {
+    for (const auto& tag : tabletest::loadKeys(tabletest::fixture(keys))) {
+      SCOPED_TRACE(std::string(table) + " " + tag.name);
+      const auto r = runCommand(quote(tabletest::dbftoolPath()) + " keys " + quote(tabletest::fixture(table)) +
+                                    " " + tag.name,
+                                dir.str());
+      ASSERT_EQ(r.status, 0) << r.err;
+      const auto lines = jsonLines(r.out);
+      ASSERT_EQ(lines.size(), tag.entries.size());
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i]["recno"].toInt(), static_cast<int>(tag.entries[i].first)) << i;
+        const QJsonValue& want = tag.entries[i].second;
+        if (want.isDouble())
+          EXPECT_NEAR(lines[i]["key"].toDouble(), want.toDouble(), 1e-9) << i;
+        else
+          EXPECT_EQ(lines[i]["key"], want) << i;
+      }
+    }
+  }
+}
+
+TEST(Dbftool, SeekShowsTheRecordItStandsOn) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("tool");
+  const std::string tool = quote(tabletest::dbftoolPath());
+  const std::string articulo = quote(tabletest::fixture("shop-basic/Articulo.dbf"));
+
+  auto r = runCommand(tool + " seek " + articulo + " Codigo 7501000111206", dir.str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_TRUE(o["found"].toBool());
+  EXPECT_EQ(o["recno"].toInt(), 2);
+  EXPECT_EQ(o["record"].toObject()["DESCRIP"].toString(), QString::fromUtf8("Jamón de pavo rebanado 250 g"));
+  EXPECT_EQ(o["record"].toObject()["EXISTENCIA"].toDouble(), 1234.5);
+  EXPECT_EQ(o["record"].toObject()["FECHAALTA"].toString(), "20240303");
+  EXPECT_TRUE(o["record"].toObject()["ACTIVO"].toBool());
+
+  r = runCommand(tool + " seek " + articulo + " CODIGO 7500000000099", dir.str());  // deleted
+  o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_FALSE(o["found"].toBool());
+  EXPECT_TRUE(o["recno"].isNull());
+  EXPECT_TRUE(o["record"].isNull());
+
+  r = runCommand(tool + " seek " + articulo + " CODIGO 75000 --soft", dir.str());
+  o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_TRUE(o["found"].toBool()) << "a partial key matches by its leading characters";
+  EXPECT_EQ(o["recno"].toInt(), 11);
+
+  r = runCommand(tool + " seek " + articulo + " existencia 3.25", dir.str());
+  o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_EQ(o["recno"].toInt(), 6);
+  r = runCommand(tool + " seek " + articulo + " ALTA 20240404", dir.str());
+  o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_EQ(o["recno"].toInt(), 3);
+
+  // UTF-8 on the command line, the table's code page inside.
+  r = runCommand(tool + " seek " + articulo + " DESCRIP " + quote("PIñA"), dir.str());
+  o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_EQ(o["recno"].toInt(), 3);
+}
+
+TEST(Dbftool, FailuresAreOneLineAndANonZeroStatus) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("tool");
+  const std::string tool = quote(tabletest::dbftoolPath());
+  tabletest::copyTable("shop-basic/Articulo", dir.str(), "Articulo");
+  std::string cdx = tablebuild::readFile(dir.file("Articulo.cdx"));
+  cdx[1024 + 2] = '\xFF';
+  cdx[1024 + 3] = '\xFF';
+  tablebuild::writeFile(dir.file("Broken.cdx"), cdx);
+  std::filesystem::copy_file(dir.file("Articulo.dbf"), dir.file("Broken.dbf"));
+  std::filesystem::copy_file(dir.file("Articulo.fpt"), dir.file("Broken.fpt"));
+
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {" info " + quote(dir.file("NoSuch.dbf")), 1},
+      {" info " + quote(dir.file("Broken.dbf")), 1},
+      {" keys " + quote(dir.file("Articulo.dbf")) + " NOTAG", 1},
+      {" seek " + quote(dir.file("Articulo.dbf")) + " EXISTENCIA abc", 1},
+      {" seek " + quote(dir.file("Articulo.dbf")) + " ALTA 2024-13-45", 1},
+      {" frobnicate x", 2},
+      {" keys onlyone", 2},
+      {"", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto r = runCommand(tool + c.args, dir.str());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    if (c.status == 1) {
+      EXPECT_EQ(lineCount(r.err), 1) << r.err;
+      EXPECT_EQ(r.err.rfind("dbftool: ", 0), 0u) << r.err;
+    }
+  }
+}
