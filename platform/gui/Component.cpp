@@ -413,8 +413,8 @@ void Control::Create() {
 }
 
 void Control::applyGeometry() {
-  if (isTopLevel() || !s_->boundsSet) {
-    if (!isTopLevel()) recordAnchorBase();
+  if (!s_->boundsSet) {
+    recordAnchorBase();
     return;
   }
   QPoint origin;
@@ -512,7 +512,10 @@ void Control::relayout() {
   s_->inRelayout = false;
 }
 
-void Control::kitResized() { relayout(); }
+void Control::kitResized() {
+  relayout();
+  if (auto* form = dynamic_cast<Form*>(this); form && form->OnResize) form->OnResize(*form);
+}
 
 void Control::kitClicked() {
   if (OnClick) OnClick(*this);

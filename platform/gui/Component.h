@@ -170,7 +170,7 @@ class Control : public Component {
   void setActualSize(int width, int height, bool keepRight = false, bool keepCenter = false);
   // Top-level controls (forms) place themselves.
   virtual bool isTopLevel() const { return false; }
-  void applyGeometry();
+  virtual void applyGeometry();
   void applyFont();
   int scaled(int designPixels) const;
   // The text colour given to this control, CLR_NONE when it has none.

@@ -126,6 +126,13 @@ Qt::Alignment qtAlign(TextAlign h, VertAlign v) {
   return a;
 }
 
+// A label's lines: a line break at the very end starts no further line.
+QString labelText(const std::string& text) {
+  QString s = toDisplayText(text);
+  if (s.endsWith(QLatin1Char('\n'))) s.chop(1);
+  return s;
+}
+
 QString nativePath(const std::string& fileName) {
   QString path = toQString(fileName);
 #ifndef _WIN32
@@ -182,7 +189,7 @@ void Label::adjustSize() {
   QWidget* w = Widget();
   if (!autoSize_ || !w) return;
   const QFontMetrics fm(w->font());
-  const QString text = toDisplayText(text_);
+  const QString text = labelText(text_);
   int width, height;
   if (multiLine_) {
     width = w->width();
@@ -205,7 +212,7 @@ void Label::kitPaintText(QPainter& painter) {
   painter.setPen(toQColor(nClrText()));
   int flags = static_cast<int>(qtAlign(align_, vertAlign_));
   if (multiLine_) flags |= Qt::TextWordWrap;
-  painter.drawText(w->rect(), flags, toDisplayText(text_));
+  painter.drawText(w->rect(), flags, labelText(text_));
   if (auto* banner = dynamic_cast<Banner*>(this); banner && banner->lBorder())
     detail::paintBevel(painter, w->rect(), BevelStyle::Lowered);
 }

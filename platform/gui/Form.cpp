@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QHideEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -40,6 +41,12 @@ void FormWidget::keyPressEvent(QKeyEvent* e) {
 void FormWidget::closeEvent(QCloseEvent* e) {
   e->accept();
   if (auto* form = dynamic_cast<Form*>(control)) form->kitCloseEvent();
+}
+
+void FormWidget::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  // A modal form hidden by code (not closed) ends its modal run all the same.
+  if (auto* form = dynamic_cast<Form*>(control); form && !e->spontaneous()) form->kitHidden();
 }
 
 }  // namespace detail
@@ -107,8 +114,11 @@ void Form::applyWindowFlags() {
       break;
     case BorderStyle::ToolWindow: flags = Qt::Tool; break;
   }
+  // An owned window stays over its owner and shares its task-bar button; an
+  // application window has a button of its own.
   QWidget* ownerWindow = nullptr;
-  if (Form* owner = oOwner() ? oOwner()->oForm() : nullptr) ownerWindow = owner->Widget();
+  if (Form* owner = oOwner() ? oOwner()->oForm() : nullptr; owner && !appWindow_)
+    ownerWindow = owner->Widget();
   if (w->parentWidget() != ownerWindow || w->windowFlags() != flags) {
     const bool visible = w->isVisible();
     w->setParent(ownerWindow, flags);
@@ -138,10 +148,16 @@ void Form::Create() {
   QWidget* w = Widget();
   applyWindowFlags();
   w->setWindowTitle(toQString(text_));
-  if (appWindow_) w->setAttribute(Qt::WA_QuitOnClose, false);
   applyFont();
   colorsApplied();
+  // Controls made before the window had its size are placed again.
+  for (Control* c : aControls())
+    if (c->lCreated()) c->applyGeometry();
   markCreated();
+}
+
+void Form::applyGeometry() {
+  if (lCreated()) applyWindowFlags();
 }
 
 void Form::placeWindow() {
@@ -215,6 +231,12 @@ void Form::Close() {
     w->close();
   else
     kitCloseEvent();
+}
+
+void Form::kitHidden() {
+  if (!modalLoop_) return;
+  static_cast<QEventLoop*>(modalLoop_)->quit();
+  modalLoop_ = nullptr;
 }
 
 void Form::kitCloseEvent() {

@@ -91,10 +91,12 @@ class Form : public Control {
   // For the kit.
   bool kitKeyDown(int vk, int flags, bool alt);
   void kitCloseEvent();
+  void kitHidden();
 
  protected:
   virtual void CreateForm() {}
   bool isTopLevel() const override { return true; }
+  void applyGeometry() override;
 
  private:
   friend class Control;

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 

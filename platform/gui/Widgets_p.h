@@ -104,6 +104,7 @@ class FormWidget : public PaneWidget {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 };
 
 class LabelWidget : public KitWidget<QWidget> {

@@ -3,27 +3,10 @@
 #include "AppData.h"
 #include "Error.h"
 #include "LogDebug.h"
-
-#if __has_include("qMessage.h")
 #include "qMessage.h"
-#define QRDD_HAS_QMESSAGE 1
-#endif
 
 namespace qtools {
 namespace {
-
-QRddMessage& rddMessage() {
-  static QRddMessage show = [](const std::string& text) {
-#ifdef QRDD_HAS_QMESSAGE
-    QMSGSTOP(text);
-#else
-    // Until the message boxes are linked in, the operator's message goes to
-    // the debug output.
-    kit::LOGDEBUG(text);
-#endif
-  };
-  return show;
-}
 
 // A setting that may be missing reads as NIL.
 kit::Value setting(std::string_view name) {
@@ -103,12 +86,6 @@ bool namePart(std::string_view s, std::size_t& pos) {
 
 }  // namespace
 
-QRddMessage setQRddMessage(QRddMessage show) {
-  QRddMessage previous = std::move(rddMessage());
-  rddMessage() = std::move(show);
-  return previous;
-}
-
 std::string QRDD() {
   KIT_ROUTINE("QRDD");
   const kit::Value current = setting("cDriver");
@@ -139,7 +116,7 @@ std::string QRDD() {
     }
     if (driver.empty()) {
       KIT_LINE;
-      if (rddMessage()) rddMessage()(kNoFileServerType);
+      QMSGSTOP(kNoFileServerType);
     } else {
       storeSetting("cDriver", kit::Value(driver));
     }

@@ -7,7 +7,6 @@
 // returned handle keeps them alive.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,11 +79,6 @@ std::shared_ptr<kit::TAdoDataSource> ADO_DATASOURCE(kit::Object* owner);
 // Table-file and index-file extensions for AppData:ADS_RDD.
 std::string QDBFILEEXT();  // ".dbf" or ".adt"
 std::string QIDXEXT();     // ".cdx" or ".adi"
-
-// How QRDD shows its stop message (the library's stop box). Tests and
-// programs without windows put their own in; returns the one it replaces.
-using QRddMessage = std::function<void(const std::string&)>;
-QRddMessage setQRddMessage(QRddMessage show);
 
 inline constexpr const char* kNoFileServerType = "No se ha definido Tipo de Servidor de Archivos";
 inline constexpr const char* kNoOpenDataFile = "No se Pudo Abrir Archivo de Datos ";

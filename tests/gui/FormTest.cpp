@@ -211,12 +211,15 @@ void expectAnchored(const AnchorForm& f, int w, int h) {
 
 TEST_F(KitTest, AnchorsAndAlignmentHoldOnResizeAndMaximise) {
   AnchorForm form;
+  int resized = 0;
+  form.OnResize = [&](kit::Form&) { ++resized; };
   form.Show();
   expectAnchored(form, 400, 300);
 
   form.Widget()->resize(600, 450);
   QCoreApplication::processEvents();
   expectAnchored(form, 600, 450);
+  EXPECT_GE(resized, 1);
 
   form.Widget()->resize(300, 250);  // smaller than designed
   QCoreApplication::processEvents();
@@ -225,6 +228,30 @@ TEST_F(KitTest, AnchorsAndAlignmentHoldOnResizeAndMaximise) {
   form.Widget()->showMaximized();
   ASSERT_TRUE(waitFor([&] { return form.Widget()->width() > 600; }));
   expectAnchored(form, form.Widget()->width(), form.Widget()->height());
+}
+
+TEST_F(KitTest, ControlsMadeBeforeTheirFormAndBoundsSetAfterwardsArePlacedAgain) {
+  kit::Application().lAutoScale(true);
+  kit::Application().nScale(150);
+  kit::Form form;
+  form.SetBounds(0, 0, 416, 339);  // client 400 x 300, 600 x 450 scaled
+  auto* early = new kit::Label(&form);
+  early->SetBounds(340, 270, 50, 20);
+  early->lAutoSize(false);
+  early->nAnchors(kit::akRight | kit::akBottom);
+  early->Create();
+  form.Create();
+  EXPECT_EQ(early->ActualBounds(), (kit::Rect{510, 405, 75, 30}));
+  form.Show();
+  form.Widget()->resize(700, 500);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(early->ActualBounds(), (kit::Rect{610, 455, 75, 30}));
+
+  early->SetBounds(10, 10, 50, 20);
+  EXPECT_EQ(early->ActualBounds(), (kit::Rect{15, 15, 75, 30}));
+  form.SetClientSize(200, 100);
+  EXPECT_EQ(form.Widget()->size(), QSize(300, 150));
+  EXPECT_EQ(form.Bounds(), (kit::Rect{form.Bounds().nLeft, form.Bounds().nTop, 216, 139}));
 }
 
 // ------------------------------------------------------------------ labels
@@ -248,6 +275,12 @@ TEST_F(KitTest, LabelsSizeToTheirTextKeepingTheirAlignedEdge) {
   EXPECT_EQ(left->ActualBounds(), (kit::Rect{100, 10, textWidth, lineHeight}));
   const kit::Label* right = make(kit::TextAlign::Right);
   EXPECT_EQ(right->ActualBounds(), (kit::Rect{300 - textWidth, 10, textWidth, lineHeight}));
+  // A line break at the very end starts no further line.
+  kit::Label* ended = make(kit::TextAlign::Left);
+  ended->cText("Existencia:\r\n");
+  EXPECT_EQ(ended->ActualBounds(), left->ActualBounds());
+  ended->cText("Existencia:\r\n\r\n");
+  EXPECT_EQ(ended->ActualBounds().nHeight, 2 * lineHeight);
 
   auto* wrapped = new kit::Label(&form);
   wrapped->SetBounds(10, 60, 120, 20);
@@ -530,6 +563,88 @@ TEST_F(KitTest, EditRaisesChangeWhenTypedAndNoneWhenAssignedFromCode) {
   ASSERT_TRUE(button->isVisible());
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(clicks, (std::vector<std::string>{"DIR_Datos"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitTest, TheSmallerControlsOfTheLibrarysDialogs) {
+  class Dialog : public kit::Form {
+   public:
+    kit::ComboBox* combo = nullptr;
+    kit::CheckBox* check = nullptr;
+    kit::ProgressBar* bar = nullptr;
+    kit::Edit* upper = nullptr;
+    kit::GroupBox* box = nullptr;
+    kit::Label* inBox = nullptr;
+
+   protected:
+    void CreateForm() override {
+      SetBounds(0, 0, 326, 229);
+      nBorderStyle(kit::BorderStyle::Dialog);
+      Create();
+      combo = new kit::ComboBox(this);
+      combo->SetBounds(10, 10, 200, 30);
+      combo->Create();
+      for (const char* item : {"Uno", "Dos", "Tres"}) combo->AddItem(item);
+      check = new kit::CheckBox(this);
+      check->SetBounds(10, 45, 200, 20);
+      check->cText("Permitir b\xFAsquedas por filtro");
+      check->Create();
+      bar = new kit::ProgressBar(this);
+      bar->SetBounds(10, 70, 200, 20);
+      bar->SetRange(0, 100);
+      bar->Create();
+      upper = new kit::Edit(this);
+      upper->SetBounds(10, 95, 200, 26);
+      upper->lUpperCase(true);
+      upper->Create();
+      box = new kit::GroupBox(this);
+      box->SetBounds(220, 10, 90, 100);
+      box->nFrameSize(30);
+      box->Create();
+      inBox = new kit::Label(box);
+      inBox->SetBounds(0, 0, 20, 20);
+      inBox->lAutoSize(false);
+      inBox->Create();
+      auto* ok = new kit::Button(this);
+      ok->SetBounds(20, 150, 80, 25);
+      ok->cText("&Aceptar");
+      ok->nModalResult(kit::mrOk);
+      ok->lDefault(true);
+      ok->Create();
+    }
+  };
+  Dialog d;
+  d.New();
+  EXPECT_EQ(d.combo->nIndex(), 1) << "a list-only drop-down selects its first item";
+  EXPECT_EQ(d.combo->cText(), "Uno");
+  d.combo->nIndex(3);
+  EXPECT_EQ(d.combo->cText(), "Tres");
+  EXPECT_EQ(d.combo->aItems(), (std::vector<std::string>{"Uno", "Dos", "Tres"}));
+  EXPECT_EQ(d.check->cText(), "Permitir b\xFAsquedas por filtro");
+  EXPECT_FALSE(d.check->lChecked());
+  d.bar->nValue(40);
+  EXPECT_EQ(d.bar->nValue(), 40);
+  EXPECT_EQ(d.bar->nMax(), 100);
+  // Children of a framed group box sit below its title band.
+  EXPECT_EQ(d.inBox->ActualBounds(), (kit::Rect{0, 30, 20, 20}));
+  EXPECT_EQ(d.inBox->Bounds(), (kit::Rect{0, 0, 20, 20}));
+
+  kit::ModalWatch watch([&](kit::ModalDialog& m) {
+    d.upper->SetFocus();
+    QTest::keyClicks(d.upper->Widget(), "abc");
+    EXPECT_EQ(d.upper->Value(), "ABC");
+    QTest::mouseClick(d.check->Widget(), Qt::LeftButton, {}, QPoint(5, 10));
+    m.pressKey(kit::VK_RETURN);  // Enter in an edit presses the default button
+  });
+  EXPECT_EQ(d.ShowModal(), kit::mrOk);
+  EXPECT_TRUE(d.check->lChecked());
+
+  // Hidden by code, a modal form ends its run too.
+  kit::ModalWatch hide([&](kit::ModalDialog&) { d.lVisible(false); });
+  EXPECT_EQ(d.ShowModal(), kit::mrNone);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Helpers shared by the table-opening, SQL and lookup tests.
 #pragma once
 
-#include <QCoreApplication>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,9 @@
 #include <vector>
 
 #include "AppDataQ.h"
+#include "Application.h"
+#include "Keys.h"
+#include "Modal.h"
 #include "TestSupport.h"
 #include "qRDD.h"
 
@@ -26,18 +27,24 @@ class ScopedAppData {
   qtools::QAppData data;
 };
 
-// Collects the stop messages QRDD shows while it lives.
+// Answers every message box shown while it lives with Enter and keeps its
+// text (without the line break the box adds).
 class StopMessages {
  public:
   StopMessages()
-      : previous_(qtools::setQRddMessage([this](const std::string& t) { shown.push_back(t); })) {}
-  ~StopMessages() { qtools::setQRddMessage(previous_); }
-  StopMessages(const StopMessages&) = delete;
-  StopMessages& operator=(const StopMessages&) = delete;
+      : watch_([this](kit::ModalDialog& d) {
+          std::string text = d.text();
+          if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+            text.resize(text.size() - 2);
+          shown.push_back(text);
+          d.pressKey(kit::VK_RETURN);
+        }) {
+    kit::Application();  // the window kit (and Qt) running
+  }
   std::vector<std::string> shown;
 
  private:
-  qtools::QRddMessage previous_;
+  kit::ModalWatch watch_;
 };
 
 // The component that owns datasets in the tests (the window in the kiosk).
@@ -46,14 +53,9 @@ class Owner : public kit::Object {
   std::string className() const override { return "TFORM"; }
 };
 
-// Qt loads its SQL driver plugins through the application object.
-inline void ensureQtCore() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "test_rdd";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-}
+// Qt loads its SQL driver plugins through the application object; the
+// window kit's one serves both.
+inline void ensureQtCore() { kit::Application(); }
 
 inline std::filesystem::path shopDir() { return testing_support::fixturesDir() / "shop-basic"; }
 
