@@ -98,7 +98,8 @@ class Map {
 struct Closure {
   std::shared_ptr<std::function<Value(const std::vector<Value>&)>> fn;
   std::string source;
-  Value call(const std::vector<Value>& args = {}) const;
+  Value call(const std::vector<Value>& args) const;
+  Value call() const;  // no default argument: clang cannot take one of an incomplete type
 };
 
 // Base of every object a Value can hold.
@@ -182,6 +183,8 @@ class Value {
       v_;
   friend bool sameValue(const Value&, const Value&);
 };
+
+inline Value Closure::call() const { return call(std::vector<Value>{}); }
 
 // Count of decimals a computed non-whole number carries (SET DECIMALS).
 inline constexpr int kDefaultDecimals = 2;

@@ -1,6 +1,7 @@
 #include "CdxFile.h"
 
 #include <chrono>
+#include <new>
 #include <cstring>
 #include <thread>
 
@@ -16,41 +17,91 @@ constexpr int kMaxDepth = 64;
 }  // namespace
 
 CdxFile::CdxFile(std::unique_ptr<RandomAccessFile> file, int lockWaitMs)
-    : file_(std::move(file)), lockWaitMs_(lockWaitMs), slots_(new Slot[kSlots]) {
+    : file_(std::move(file)),
+      lockWaitMs_(lockWaitMs),
+      slots_(static_cast<Slot*>(std::calloc(kSets * 2, sizeof(Slot)))),
+      recent_(kSets, 0) {
+  if (!slots_) throw std::bad_alloc();
   withRetries([&] {
     readDirectory();
     return 0;
   });
 }
 
-CdxFile::ReadScope::ReadScope(CdxFile& cdx) : cdx_(cdx) {
-  if (cdx_.scopes_++ > 0) return;  // nested: the outer scope holds the lock
-  if (!cdx_.file_->lockIndexRead(cdx_.lockWaitMs_)) {
-    --cdx_.scopes_;
-    fail(EG_LOCK, cdx_.name() + ": the index stays locked by a writer");
-  }
+CdxFile::ReadScope::ReadScope(CdxFile& cdx, bool mayTrustCache) : cdx_(cdx) {
+  if (cdx_.scopes_++ > 0) return;  // nested: the outer scope decides
   try {
-    const FileStamp st = cdx_.file_->stamp();
-    if (!cdx_.trusted_ || !(st == cdx_.stamp_)) ++cdx_.generation_;
-    cdx_.stamp_ = st;
-    cdx_.size_ = st.size;
-    cdx_.trusted_ = wallClockNs() - st.mtimeNs > kQuietNs;
+    // Starting from the cache costs one more look at the file when a page
+    // turns out to be missing; after such a miss the next scopes lock first.
+    if (cdx_.lockFirst_ > 0) {
+      --cdx_.lockFirst_;
+      mayTrustCache = false;
+    }
+    if (mayTrustCache && cdx_.trusted_) {
+      const FileStamp st = cdx_.file_->stamp();
+      if (st == cdx_.stamp_ && wallClockNs() - st.mtimeNs > kQuietNs) {
+        cdx_.size_ = st.size;
+        cdx_.optimistic_ = true;
+        return;  // the cache is the file's content: no lock unless a page is missing
+      }
+    }
+    cdx_.lockAndCheck();
   } catch (...) {
-    cdx_.file_->unlockIndexRead();
     --cdx_.scopes_;
     throw;
   }
 }
 
 CdxFile::ReadScope::~ReadScope() {
-  if (--cdx_.scopes_ == 0) cdx_.file_->unlockIndexRead();
+  if (--cdx_.scopes_ > 0) return;
+  if (cdx_.locked_) {
+    cdx_.file_->unlockIndexRead();
+    cdx_.locked_ = false;
+  }
+  cdx_.optimistic_ = false;
+}
+
+// Takes the read lock and brings the cache in line with the file.
+void CdxFile::lockAndCheck() {
+  if (!file_->lockIndexRead(lockWaitMs_)) fail(EG_LOCK, name() + ": the index stays locked by a writer");
+  locked_ = true;
+  ++lockedScopes_;
+  const FileStamp st = file_->stamp();
+  if (!trusted_ || !(st == stamp_)) ++generation_;
+  stamp_ = st;
+  size_ = st.size;
+  trusted_ = wallClockNs() - st.mtimeNs > kQuietNs;
 }
 
 const unsigned char* CdxFile::page(std::uint32_t offset) {
+  bool* checked = nullptr;
+  return page(offset, &checked);
+}
+
+const unsigned char* CdxFile::page(std::uint32_t offset, bool** checked) {
+  const std::size_t set = (offset / kCdxPageSize) & (kSets - 1);
+  Slot* ways = slots_.get() + set * 2;
+  for (int w = 0; w < 2; ++w) {
+    if (ways[w].generation == generation_ && ways[w].offset == offset) {
+      recent_[set] = static_cast<unsigned char>(w);
+      *checked = &ways[w].checked;
+      return ways[w].bytes;
+    }
+  }
+  if (!locked_) {
+    // Started from the cache; reading needs the lock, and the pages used so
+    // far must still be the file's.
+    if (optimistic_) lockFirst_ = 8;
+    const FileStamp before = stamp_;
+    const std::uint32_t generation = generation_;
+    lockAndCheck();
+    if (!(stamp_ == before) || generation_ != generation) throw Restart{};
+  }
   if (offset == kNoPage || static_cast<std::uint64_t>(offset) + kCdxPageSize > size_)
     failCorrupt(name(), "page " + std::to_string(offset) + " beyond the end of the file");
-  Slot& s = slots_[(offset / kCdxPageSize) & (kSlots - 1)];
-  if (s.generation == generation_ && s.offset == offset) return s.bytes;
+  const int victim = recent_[set] ? 0 : 1;
+  Slot& s = ways[victim];
+  recent_[set] = static_cast<unsigned char>(victim);
   ++pageReads_;
   if (file_->readAt(offset, s.bytes, kCdxPageSize) != kCdxPageSize) {
     s.generation = 0;
@@ -58,6 +109,8 @@ const unsigned char* CdxFile::page(std::uint32_t offset) {
   }
   s.offset = offset;
   s.generation = generation_;
+  s.checked = false;
+  *checked = &s.checked;
   return s.bytes;
 }
 

@@ -1,15 +1,19 @@
 // A CDX compound index file: its tag directory and its pages, read on demand
-// through a small page cache.
+// through a page cache.
 //
-// Pages are read only inside a ReadScope, which holds the index read lock
-// (writers change the index under the write lock on the same byte, so no
-// page changes while a scope is open) and checks the file's stamp: cached
-// pages survive from one scope to the next only while the file is unchanged
-// and was last written long enough ago that a write within the file system's
-// time granularity cannot hide behind an equal stamp.
+// Pages are read only inside a ReadScope. Normally a scope holds the index
+// read lock (writers change the index under the write lock on the same
+// byte, so no page changes while it is held) and checks the file's stamp:
+// cached pages survive from one scope to the next only while the file is
+// unchanged and was last written long enough ago that a write within the
+// file system's clock granularity cannot hide behind an equal stamp. When
+// the stamp says the cache is still the file's content, a scope starts
+// without the lock and takes it only if it must read a page; if the file
+// changed meanwhile, the operation starts again under the lock.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +37,10 @@ class CdxFile {
   const std::string& name() const { return file_->name(); }
   const std::vector<DirectoryEntry>& directory() const { return directory_; }
 
-  // Holds the read lock; pages may be read while it lives.
+  // Pages may be read while it lives (see above).
   class ReadScope {
    public:
-    explicit ReadScope(CdxFile& cdx);
+    ReadScope(CdxFile& cdx, bool mayTrustCache);
     ~ReadScope();
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
@@ -49,6 +53,9 @@ class CdxFile {
   // until the next call. Raises EG_CORRUPTION when the page is not wholly in
   // the file.
   const unsigned char* page(std::uint32_t offset);
+  // The same, with the page's "already decoded and found in order" flag,
+  // valid until the next call (a page read anew starts unchecked).
+  const unsigned char* page(std::uint32_t offset, bool** checked);
   // The file's size as of the current scope.
   std::uint64_t size() const { return size_; }
   // Drops every cached page (after meeting an inconsistent one).
@@ -56,51 +63,75 @@ class CdxFile {
 
   // Runs op inside a ReadScope; when it meets an inconsistent page, drops
   // the cache and tries again a few times (a writer that does not lock may be
-  // half-way), then lets the failure through.
+  // half-way), then lets the failure through. op may run more than once and
+  // must start from scratch each time.
   template <class Op>
   auto withRetries(Op&& op) -> decltype(op());
 
   // Counters for tests and benchmarks.
   std::uint64_t pageReads() const { return pageReads_; }
+  std::uint64_t lockedScopes() const { return lockedScopes_; }
 
  private:
+  // Thrown by page() when a scope that started from the cache finds the
+  // file changed: the operation starts again under the lock.
+  struct Restart {};
+
   static bool isCorruption(const std::exception_ptr& e);
   static void backOff(int attempt);
-
+  void lockAndCheck();
   void readDirectory();
 
-  static constexpr std::size_t kSlots = 512;  // a power of two
+  // 8 MB of pages at most (a power of two of sets, two pages a set): the
+  // branches and most leaves of a million-key tag.
+  static constexpr std::size_t kSets = 8192;
   struct Slot {
-    std::uint32_t offset = kNoPage;
-    std::uint32_t generation = 0;
+    std::uint32_t offset;
+    std::uint32_t generation;  // 0: empty
+    bool checked;
     unsigned char bytes[kCdxPageSize];
+  };
+  struct FreeSlots {
+    void operator()(Slot* p) const { std::free(p); }
   };
 
   std::unique_ptr<RandomAccessFile> file_;
   int lockWaitMs_;
   std::vector<DirectoryEntry> directory_;
-  std::unique_ptr<Slot[]> slots_;
+  // Zeroed on allocation and touched page by page, so memory grows only
+  // with the pages actually read.
+  std::unique_ptr<Slot, FreeSlots> slots_;
+  std::vector<unsigned char> recent_;  // per set: the way used last
   std::uint32_t generation_ = 1;
   FileStamp stamp_;
   bool trusted_ = false;  // cached pages may be kept into the next scope
+  bool locked_ = false;   // the current scope holds the read lock
+  bool optimistic_ = false;  // the current scope started from the cache
+  int lockFirst_ = 0;     // scopes to start locked after one from the cache missed
   std::uint64_t size_ = 0;
   int scopes_ = 0;
   std::uint64_t pageReads_ = 0;
+  std::uint64_t lockedScopes_ = 0;
 };
 
 inline constexpr int kCdxRetries = 4;
 
 template <class Op>
 auto CdxFile::withRetries(Op&& op) -> decltype(op()) {
-  for (int attempt = 0;; ++attempt) {
+  bool mayTrust = true;
+  for (int attempt = 0;;) {
     try {
-      ReadScope scope(*this);
+      ReadScope scope(*this, mayTrust);
       return op();
+    } catch (const Restart&) {
+      if (scopes_ > 0) throw;  // an outer operation restarts as a whole
+      mayTrust = false;
+      continue;
     } catch (...) {
-      if (attempt + 1 >= kCdxRetries || !isCorruption(std::current_exception())) throw;
+      if (attempt + 1 >= kCdxRetries || !file_->live() || !isCorruption(std::current_exception())) throw;
       forgetPages();
     }
-    backOff(attempt);
+    backOff(attempt++);
   }
 }
 

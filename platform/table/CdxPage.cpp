@@ -63,7 +63,7 @@ CdxTagHeader parseCdxTagHeader(const unsigned char* b, std::uint32_t offset, std
 }
 
 void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyShape& shape,
-                     std::uint64_t fileSize, const std::string& file) {
+                     std::uint64_t fileSize, const std::string& file, bool orderChecked) {
   offset_ = offset;
   keyLength_ = shape.length;
   const std::uint16_t attr = le16(page);
@@ -78,9 +78,9 @@ void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyS
     if (sibling != kNoPage && (!validPagePointer(sibling, fileSize) || sibling == offset))
       failCorrupt(file, at(offset) + "sibling pointer " + std::to_string(sibling) + " outside the file");
   if (leaf_)
-    decodeLeaf(page, shape, file);
+    decodeLeaf(page, shape, file, orderChecked);
   else
-    decodeBranch(page, fileSize, file);
+    decodeBranch(page, fileSize, file, orderChecked);
 }
 
 // Leaf layout: bytes 12-13 free space, 14-17 record-number mask, 18
@@ -90,7 +90,8 @@ void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyS
 // from the end of the page backwards, each key without its leading bytes
 // shared with the key before (duplicate count) and without its trailing
 // fill bytes (trailing count).
-void CdxNode::decodeLeaf(const unsigned char* page, const KeyShape& shape, const std::string& file) {
+void CdxNode::decodeLeaf(const unsigned char* page, const KeyShape& shape, const std::string& file,
+                         bool orderChecked) {
   const std::uint32_t recMask = le32(page + 14);
   const unsigned dupMask = page[18];
   const unsigned trailMask = page[19];
@@ -128,7 +129,7 @@ void CdxNode::decodeLeaf(const unsigned char* page, const KeyShape& shape, const
     if (dup) std::memcpy(out, out - kl, dup);
     std::memcpy(out + dup, page + pos, stored);
     std::memset(out + dup + stored, shape.fill, trail);
-    if (i > 0 && std::memcmp(out - kl, out, kl) > 0)
+    if (!orderChecked && i > 0 && std::memcmp(out - kl, out, kl) > 0)
       failCorrupt(file, at(offset_) + "keys out of order");
     recnos_[static_cast<std::size_t>(i)] = recno;
     out += kl;
@@ -137,7 +138,8 @@ void CdxNode::decodeLeaf(const unsigned char* page, const KeyShape& shape, const
 
 // Branch layout: from byte 12, each entry is the key, the record number and
 // the child page, both numbers big-endian.
-void CdxNode::decodeBranch(const unsigned char* page, std::uint64_t fileSize, const std::string& file) {
+void CdxNode::decodeBranch(const unsigned char* page, std::uint64_t fileSize, const std::string& file,
+                           bool orderChecked) {
   const std::size_t kl = keyLength_;
   const std::size_t entry = kl + 8;
   if (count_ < 1 || 12 + static_cast<std::size_t>(count_) * entry > kCdxPageSize)
@@ -149,7 +151,8 @@ void CdxNode::decodeBranch(const unsigned char* page, std::uint64_t fileSize, co
     const unsigned char* e = page + 12 + static_cast<std::size_t>(i) * entry;
     unsigned char* k = keys_.data() + static_cast<std::size_t>(i) * kl;
     std::memcpy(k, e, kl);
-    if (i > 0 && std::memcmp(k - kl, k, kl) > 0) failCorrupt(file, at(offset_) + "keys out of order");
+    if (!orderChecked && i > 0 && std::memcmp(k - kl, k, kl) > 0)
+      failCorrupt(file, at(offset_) + "keys out of order");
     recnos_[static_cast<std::size_t>(i)] = be32(e + kl);
     const std::uint32_t child = be32(e + kl + 4);
     if (!validPagePointer(child, fileSize) || child == offset_)

@@ -60,10 +60,10 @@ struct KeyShape {
 class CdxNode {
  public:
   // Decodes the page found at `offset`. Checks every count, pointer and
-  // length against the page and the file, and that keys ascend. Raises
-  // EG_CORRUPTION.
+  // length against the page and the file, and that keys ascend (unless the
+  // same bytes were found in order before). Raises EG_CORRUPTION.
   void decode(const unsigned char* page, std::uint32_t offset, const KeyShape& shape,
-              std::uint64_t fileSize, const std::string& file);
+              std::uint64_t fileSize, const std::string& file, bool orderChecked = false);
 
   std::uint32_t offset() const { return offset_; }
   bool leaf() const { return leaf_; }
@@ -77,8 +77,9 @@ class CdxNode {
   std::uint32_t child(int i) const { return children_[static_cast<std::size_t>(i)]; }
 
  private:
-  void decodeLeaf(const unsigned char* page, const KeyShape& shape, const std::string& file);
-  void decodeBranch(const unsigned char* page, std::uint64_t fileSize, const std::string& file);
+  void decodeLeaf(const unsigned char* page, const KeyShape& shape, const std::string& file, bool orderChecked);
+  void decodeBranch(const unsigned char* page, std::uint64_t fileSize, const std::string& file,
+                    bool orderChecked);
 
   std::uint32_t offset_ = kNoPage;
   bool leaf_ = false;

@@ -30,7 +30,10 @@ void CdxCursor::load(CdxNode& node, std::uint32_t offset) {
   if (budget_ == 0) failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": page chain loops");
   --budget_;
   CdxFile& f = tag_.file();
-  node.decode(f.page(offset), offset, tag_.shape(), f.size(), f.name());
+  bool* checked = nullptr;
+  const unsigned char* bytes = f.page(offset, &checked);
+  node.decode(bytes, offset, tag_.shape(), f.size(), f.name(), *checked);
+  *checked = true;
 }
 
 // Goes down from the root to the leaf holding the first entry for which

@@ -89,10 +89,43 @@ std::string DbfHeader::versionName() const {
   }
 }
 
+namespace {
+std::size_t caseBlindHash(std::string_view s) {
+  std::size_t h = 2166136261u;
+  for (char c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return h;
+}
+}  // namespace
+
+void DbfHeader::indexNames() {
+  std::size_t n = 16;
+  while (n < fields.size() * 2) n *= 2;
+  nameSlots_.assign(n, -1);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::size_t at = caseBlindHash(fields[i].name) & (n - 1);
+    while (nameSlots_[at] >= 0) {
+      if (equalsNoCase(fields[static_cast<std::size_t>(nameSlots_[at])].name, fields[i].name)) break;
+      at = (at + 1) & (n - 1);
+    }
+    if (nameSlots_[at] < 0) nameSlots_[at] = static_cast<int>(i);  // the first of equal names wins
+  }
+}
+
 int DbfHeader::fieldIndex(std::string_view name) const {
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (equalsNoCase(fields[i].name, name)) return static_cast<int>(i);
-  return -1;
+  if (nameSlots_.empty()) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (equalsNoCase(fields[i].name, name)) return static_cast<int>(i);
+    return -1;
+  }
+  const std::size_t mask = nameSlots_.size() - 1;
+  for (std::size_t at = caseBlindHash(name) & mask;; at = (at + 1) & mask) {
+    const int i = nameSlots_[at];
+    if (i < 0) return -1;
+    if (equalsNoCase(fields[static_cast<std::size_t>(i)].name, name)) return i;
+  }
 }
 
 std::uint16_t dbfHeaderLength(std::string_view fixed, const std::string& file) {
@@ -173,6 +206,7 @@ DbfHeader parseDbfHeader(std::string_view bytes, const std::string& file) {
       }
     }
   }
+  h.indexNames();
   return h;
 }
 

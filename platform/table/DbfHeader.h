@@ -43,6 +43,11 @@ struct DbfHeader {
   std::string versionName() const;
   // Index of the field (any letter case) or -1.
   int fieldIndex(std::string_view name) const;
+  // Builds the name table fieldIndex() looks in (parseDbfHeader does).
+  void indexNames();
+
+ private:
+  std::vector<int> nameSlots_;  // open addressing by a case-blind hash; -1 empty
 };
 
 // Smallest number of bytes that holds the fixed part of a header.

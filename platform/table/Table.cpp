@@ -97,7 +97,7 @@ void Table::calibrateChecks() {
       c.resetBudget();
       c.first();
       for (int seen = 0; c.valid() && seen < 8; c.next()) {
-        if (c.recno() > count || !dbf_->readRecord(c.recno(), scratch_.data())) continue;
+        if (c.recno() > count || c.recno() == 0 || !dbf_->readRecord(c.recno(), scratch_.data())) continue;
         if (recordDeleted(scratch_.data())) continue;
         if (!checks_[i].matches(c.key(), scratch_.data(), header())) return false;
         ++seen;
@@ -127,10 +127,14 @@ void Table::setOrder(int tag) {
 
 // ---------------------------------------------------------------- positions
 
-bool Table::acceptable(const CdxCursor& c, std::uint32_t count) {
+bool Table::counted(std::uint32_t recno) {
+  if (recno >= 1 && recno <= knownCount_) return true;
+  return recno >= 1 && recno <= recCount();
+}
+
+bool Table::acceptable(const CdxCursor& c) {
   const std::uint32_t recno = c.recno();
-  return recno >= 1 && recno <= count && dbf_->readRecord(recno, scratch_.data()) &&
-         !recordDeleted(scratch_.data()) &&
+  return counted(recno) && dbf_->readRecord(recno, scratch_.data()) && !recordDeleted(scratch_.data()) &&
          checks_[static_cast<std::size_t>(order_)].matches(c.key(), scratch_.data(), header());
 }
 
@@ -169,9 +173,9 @@ void Table::stepLogical(CdxCursor& c, bool forward) {
 
 // From the cursor's entry on, in the given direction, to the first entry
 // whose record is there and not deleted; reads it into scratch_.
-bool Table::settle(CdxCursor& c, bool forward, std::uint32_t count) {
+bool Table::settle(CdxCursor& c, bool forward) {
   while (c.valid()) {
-    if (acceptable(c, count)) return true;
+    if (acceptable(c)) return true;
     stepLogical(c, forward);
   }
   return false;
@@ -229,12 +233,12 @@ void Table::goTop() {
     c.resetBudget();
     if (activeTag().descending()) c.last();
     else c.first();
-    const bool settled = settle(c, true, count);
+    const bool settled = settle(c, true);
     if (settled) standOn(c.recno(), c.key());
     return settled;
   });
   if (!ok) {
-    standAtEnd(count);
+    standAtEnd(recCount());
     bof_ = true;
   }
 }
@@ -259,12 +263,12 @@ void Table::goBottom() {
     c.resetBudget();
     if (activeTag().descending()) c.first();
     else c.last();
-    const bool settled = settle(c, false, count);
+    const bool settled = settle(c, false);
     if (settled) standOn(c.recno(), c.key());
     return settled;
   });
   if (!ok) {
-    standAtEnd(count);
+    standAtEnd(recCount());
     bof_ = true;
   }
 }
@@ -331,7 +335,6 @@ void Table::naturalSkip(long n) {
 }
 
 void Table::indexSkip(long n) {
-  const std::uint32_t count = recCount();
   const bool forward = n > 0;
   if (eof_ && forward) return;
   if (eof_) {
@@ -340,17 +343,15 @@ void Table::indexSkip(long n) {
     ++n;  // the move to the last record was the first step back
     if (n == 0) return;
   }
-  long steps = forward ? n : -n;
+  const long steps = forward ? n : -n;
   CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
   const bool settled = cdx_->withRetries([&] {
     c.resetBudget();
     relocate(c, forward);
-    bool ok = settle(c, forward, count);
-    long left = steps - 1;
-    while (ok && left-- > 0) {
-      standOn(c.recno(), c.key());
+    bool ok = settle(c, forward);
+    for (long left = steps - 1; ok && left > 0; --left) {
       stepLogical(c, forward);
-      ok = settle(c, forward, count);
+      ok = settle(c, forward);
     }
     if (ok) standOn(c.recno(), c.key());
     return ok;
@@ -358,7 +359,7 @@ void Table::indexSkip(long n) {
   if (settled) {
     bof_ = false;
   } else if (forward) {
-    standAtEnd(count);
+    standAtEnd(recCount());
   } else {
     goTop();
     bof_ = true;
@@ -372,13 +373,12 @@ bool Table::seek(const Value& key, bool soft) {
 
 bool Table::seekKey(const SearchKey& key, bool soft) {
   if (order_ < 0) fail(EG_NOORDER, path() + ": no index order is active to seek in");
-  const std::uint32_t count = recCount();
   CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
   const auto* k = reinterpret_cast<const unsigned char*>(key.bytes.data());
   const std::size_t n = std::min<std::size_t>(key.bytes.size(), activeTag().format().length);
   const bool descending = activeTag().descending();
 
-  enum class Outcome { Found, After, End };
+  enum class Outcome { Found, After, End, Missing };
   const Outcome outcome = cdx_->withRetries([&] {
     c.resetBudget();
     if (!descending) {
@@ -389,14 +389,20 @@ bool Table::seekKey(const SearchKey& key, bool soft) {
       if (c.valid()) c.prev();
       else c.last();
     }
-    if (!settle(c, true, count)) return Outcome::End;
-    const bool equal = !key.neverEqual && std::memcmp(c.key(), k, n) == 0;
-    if (equal || soft) standOn(c.recno(), c.key());
-    return equal ? Outcome::Found : Outcome::After;
+    // The first entry in the order's direction from the key whose record is
+    // there; a key that stops matching ends a plain seek without reading on.
+    for (; c.valid(); stepLogical(c, true)) {
+      const bool equal = !key.neverEqual && std::memcmp(c.key(), k, n) == 0;
+      if (!equal && !soft) return Outcome::Missing;
+      if (!acceptable(c)) continue;
+      standOn(c.recno(), c.key());
+      return equal ? Outcome::Found : Outcome::After;
+    }
+    return soft ? Outcome::End : Outcome::Missing;
   });
 
   found_ = outcome == Outcome::Found;
-  if (!found_ && soft && outcome == Outcome::End) standAtEnd(count);
+  if (outcome == Outcome::End) standAtEnd(recCount());
   if (found_ || soft) bof_ = false;
   return found_;
 }

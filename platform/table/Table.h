@@ -73,7 +73,7 @@ class Table {
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   std::uint32_t recNo() const { return recno_; }
-  std::uint32_t recCount() const { return dbf_->readRecordCount(); }
+  std::uint32_t recCount() const { return knownCount_ = dbf_->readRecordCount(); }
   bool deleted() const { return !eof_ && recordDeleted(record_.data()); }
 
   // ---- the current record
@@ -90,12 +90,14 @@ class Table {
 
   // For tests: pages read from the index file so far.
   std::uint64_t indexPageReads() const { return cdx_ ? cdx_->pageReads() : 0; }
+  std::uint64_t indexLockedScopes() const { return cdx_ ? cdx_->lockedScopes() : 0; }
 
  private:
   void loadTags();
-  bool acceptable(const CdxCursor& c, std::uint32_t count);
+  bool acceptable(const CdxCursor& c);
+  bool counted(std::uint32_t recno);
   void calibrateChecks();
-  bool settle(CdxCursor& c, bool forward, std::uint32_t count);
+  bool settle(CdxCursor& c, bool forward);
   void stepLogical(CdxCursor& c, bool forward);
   void relocate(CdxCursor& c, bool forward);
   void standOn(std::uint32_t recno, const unsigned char* key);
@@ -112,6 +114,10 @@ class Table {
   std::vector<KeyCheck> checks_;                     // one per tag
   int order_ = -1;
 
+  // The header's record count as last read. Records are only ever added
+  // while the table is shared (removing them needs exclusive use), so an
+  // entry naming a record within it needs no new look at the header.
+  mutable std::uint32_t knownCount_ = 0;
   std::uint32_t recno_ = 0;
   bool eof_ = true;
   bool bof_ = false;

@@ -25,6 +25,7 @@ class MemoryFile final : public RandomAccessFile {
   }
   bool lockIndexRead(int) override { return true; }
   void unlockIndexRead() override {}
+  bool live() const override { return false; }
 
  private:
   std::string name_;

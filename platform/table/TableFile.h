@@ -47,6 +47,9 @@ class RandomAccessFile {
   // kept it that long.
   virtual bool lockIndexRead(int waitMs) = 0;
   virtual void unlockIndexRead() = 0;
+  // Whether other programs may change the file while we read it (a second
+  // reading can then tell a half-written page from a damaged one).
+  virtual bool live() const { return true; }
 };
 
 enum class ShareMode { Shared, Exclusive };

@@ -120,10 +120,14 @@ std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMo
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) failOpen(path, errno == ENOENT ? "file not found" : "cannot be opened", errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
-    failOpen(path, "not a file", S_ISREG(st.st_mode) ? err : EISDIR);
+    failOpen(path, "cannot be opened", err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    failOpen(path, "not a file", EISDIR);
   }
   const int how = (mode == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   int r;

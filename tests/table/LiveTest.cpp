@@ -247,10 +247,12 @@ TEST_F(LiveShop, CachedPagesGoWhenTheIndexChanges) {
   ASSERT_EQ(::utimensat(AT_FDCWD, cdx_.c_str(), old, 0), 0);
 
   auto ds = open();
-  ASSERT_TRUE(ds->Seek(Value(pad15("A1"))));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(ds->Seek(Value(pad15("A1"))));
   const auto reads = ds->engine()->indexPageReads();
+  const auto locked = ds->engine()->indexLockedScopes();
   ASSERT_TRUE(ds->Seek(Value(pad15("A1"))));
   EXPECT_EQ(ds->engine()->indexPageReads(), reads) << "an unchanged index is read from the cache";
+  EXPECT_EQ(ds->engine()->indexLockedScopes(), locked) << "and without taking the lock";
 
   ASSERT_EQ(tabletest::inChild([&] {
               const int fd = ::open(cdx_.c_str(), O_RDWR);
