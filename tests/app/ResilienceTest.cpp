@@ -87,4 +87,24 @@ TEST_F(ResilienceTest, AnIndexDamagedWhileRunningIsReportedAndReadAgainOnceRepai
   EXPECT_EQ(kiosk->oDescripcion->cText(), "Pl\xE1tano tabasco");
 }
 
+TEST(MissingPhotos, AnArticleWhosePhotoCannotBeReadShowsAnEmptyBoxAndNoMessage) {
+  KioskSetup setup;
+  const std::string empty = setup.root.folder() + "SinFotos/";
+  fs::create_directories(empty);
+  setup.writeIni("[DIR]\r\nDatos=" + apptest::demoDatos() + "\r\nUsuarios=" + setup.users + "\r\nImagenes=" + empty +
+                 "\r\n");
+  setup.addSlot("Quorel1");
+  MessageWatch messages;
+  quorel::TUnitCotizador kiosk;
+  kiosk.Show();
+  for (const char* code : {"7501055300075", "7501234001656"}) {  // a photo; none (NoImagen.jpg)
+    QTest::keyClicks(kiosk.Widget(), code);
+    QTest::keyClick(kiosk.Widget(), Qt::Key_Return);
+    EXPECT_FALSE(kiosk.oImage1->lLoaded()) << code;
+    EXPECT_FALSE(kiosk.oDescripcion->cText().empty());
+  }
+  EXPECT_EQ(kiosk.oImage1->cFileName(), empty + "NoImagen.jpg");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 }  // namespace
