@@ -20,33 +20,24 @@ CdxFile::CdxFile(std::unique_ptr<RandomAccessFile> file, int lockWaitMs)
     : file_(std::move(file)),
       lockWaitMs_(lockWaitMs),
       slots_(static_cast<Slot*>(std::calloc(kSets * 2, sizeof(Slot)))),
+      bytes_(static_cast<unsigned char*>(std::calloc(kSets * 2, kCdxPageSize))),
       recent_(kSets, 0) {
-  if (!slots_) throw std::bad_alloc();
+  if (!slots_ || !bytes_) throw std::bad_alloc();
   withRetries([&] {
     readDirectory();
     return 0;
   });
 }
 
-CdxFile::ReadScope::ReadScope(CdxFile& cdx, bool mayTrustCache) : cdx_(cdx) {
-  if (cdx_.scopes_++ > 0) return;  // nested: the outer scope decides
+CdxFile::ReadScope::ReadScope(CdxFile& cdx) : cdx_(cdx) {
+  if (cdx_.scopes_++ > 0) return;  // nested: the outer scope holds the lock
   try {
-    // Starting from the cache costs one more look at the file when a page
-    // turns out to be missing; after such a miss the next scopes lock first.
-    if (cdx_.lockFirst_ > 0) {
-      --cdx_.lockFirst_;
-      mayTrustCache = false;
-    }
-    if (mayTrustCache && cdx_.trusted_) {
-      const FileStamp st = cdx_.file_->stamp();
-      if (st == cdx_.stamp_ && wallClockNs() - st.mtimeNs > kQuietNs) {
-        cdx_.size_ = st.size;
-        cdx_.optimistic_ = true;
-        return;  // the cache is the file's content: no lock unless a page is missing
-      }
-    }
     cdx_.lockAndCheck();
   } catch (...) {
+    if (cdx_.locked_) {
+      cdx_.file_->unlockIndexRead();
+      cdx_.locked_ = false;
+    }
     --cdx_.scopes_;
     throw;
   }
@@ -58,7 +49,6 @@ CdxFile::ReadScope::~ReadScope() {
     cdx_.file_->unlockIndexRead();
     cdx_.locked_ = false;
   }
-  cdx_.optimistic_ = false;
 }
 
 // Takes the read lock and brings the cache in line with the file.
@@ -81,37 +71,29 @@ const unsigned char* CdxFile::page(std::uint32_t offset) {
 const unsigned char* CdxFile::page(std::uint32_t offset, bool** checked) {
   const std::size_t set = (offset / kCdxPageSize) & (kSets - 1);
   Slot* ways = slots_.get() + set * 2;
-  for (int w = 0; w < 2; ++w) {
+  for (std::size_t w = 0; w < 2; ++w) {
     if (ways[w].generation == generation_ && ways[w].offset == offset) {
       recent_[set] = static_cast<unsigned char>(w);
       *checked = &ways[w].checked;
-      return ways[w].bytes;
+      return bytes_.get() + (set * 2 + w) * kCdxPageSize;
     }
-  }
-  if (!locked_) {
-    // Started from the cache; reading needs the lock, and the pages used so
-    // far must still be the file's.
-    if (optimistic_) lockFirst_ = 8;
-    const FileStamp before = stamp_;
-    const std::uint32_t generation = generation_;
-    lockAndCheck();
-    if (!(stamp_ == before) || generation_ != generation) throw Restart{};
   }
   if (offset == kNoPage || static_cast<std::uint64_t>(offset) + kCdxPageSize > size_)
     failCorrupt(name(), "page " + std::to_string(offset) + " beyond the end of the file");
-  const int victim = recent_[set] ? 0 : 1;
+  const std::size_t victim = recent_[set] ? 0 : 1;
   Slot& s = ways[victim];
+  unsigned char* bytes = bytes_.get() + (set * 2 + victim) * kCdxPageSize;
   recent_[set] = static_cast<unsigned char>(victim);
+  s.generation = 0;  // its bytes are about to go, whether the read succeeds or raises
   ++pageReads_;
-  if (file_->readAt(offset, s.bytes, kCdxPageSize) != kCdxPageSize) {
-    s.generation = 0;
+  if (file_->readAt(offset, bytes, kCdxPageSize) != kCdxPageSize) {
     failCorrupt(name(), "page " + std::to_string(offset) + " cut short");
   }
   s.offset = offset;
   s.generation = generation_;
   s.checked = false;
   *checked = &s.checked;
-  return s.bytes;
+  return bytes;
 }
 
 bool CdxFile::isCorruption(const std::exception_ptr& e) {

@@ -1,15 +1,15 @@
 // A CDX compound index file: its tag directory and its pages, read on demand
 // through a page cache.
 //
-// Pages are read only inside a ReadScope. Normally a scope holds the index
-// read lock (writers change the index under the write lock on the same
-// byte, so no page changes while it is held) and checks the file's stamp:
-// cached pages survive from one scope to the next only while the file is
-// unchanged and was last written long enough ago that a write within the
-// file system's clock granularity cannot hide behind an equal stamp. When
-// the stamp says the cache is still the file's content, a scope starts
-// without the lock and takes it only if it must read a page; if the file
-// changed meanwhile, the operation starts again under the lock.
+// Pages are read only inside a ReadScope, which holds the index read lock
+// (writers change the index under the write lock on the same byte, so no
+// page changes while it is held; on network file systems taking the lock is
+// also what makes the client look at the server's copy again) and checks the
+// file's stamp: cached pages survive from one scope to the next only while
+// the file is unchanged and was last written long enough ago that a write
+// within the file system's clock granularity cannot hide behind an equal
+// stamp. A scope costs three calls to the system (lock, stat, unlock) and
+// one read per page missing from the cache.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,10 @@ class CdxFile {
   const std::string& name() const { return file_->name(); }
   const std::vector<DirectoryEntry>& directory() const { return directory_; }
 
-  // Pages may be read while it lives (see above).
+  // Holds the read lock; pages may be read while it lives.
   class ReadScope {
    public:
-    ReadScope(CdxFile& cdx, bool mayTrustCache);
+    explicit ReadScope(CdxFile& cdx);
     ~ReadScope();
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
@@ -73,26 +73,24 @@ class CdxFile {
   std::uint64_t lockedScopes() const { return lockedScopes_; }
 
  private:
-  // Thrown by page() when a scope that started from the cache finds the
-  // file changed: the operation starts again under the lock.
-  struct Restart {};
-
   static bool isCorruption(const std::exception_ptr& e);
   static void backOff(int attempt);
   void lockAndCheck();
   void readDirectory();
 
-  // 8 MB of pages at most (a power of two of sets, two pages a set): the
-  // branches and most leaves of a million-key tag.
-  static constexpr std::size_t kSets = 8192;
+  // 4 MB of pages at most (a power of two of sets, two pages a set): the
+  // branches of a tag of several million keys and many of its leaves, while
+  // a kiosk with its two index files stays small.
+  static constexpr std::size_t kSets = 4096;
+  // What a slot holds; apart from the bytes, so that finding a page touches
+  // little memory.
   struct Slot {
     std::uint32_t offset;
     std::uint32_t generation;  // 0: empty
-    bool checked;
-    unsigned char bytes[kCdxPageSize];
+    bool checked;              // decoded once and found sound
   };
-  struct FreeSlots {
-    void operator()(Slot* p) const { std::free(p); }
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
   };
 
   std::unique_ptr<RandomAccessFile> file_;
@@ -100,14 +98,13 @@ class CdxFile {
   std::vector<DirectoryEntry> directory_;
   // Zeroed on allocation and touched page by page, so memory grows only
   // with the pages actually read.
-  std::unique_ptr<Slot, FreeSlots> slots_;
+  std::unique_ptr<Slot[], Free> slots_;
+  std::unique_ptr<unsigned char[], Free> bytes_;  // kCdxPageSize per slot
   std::vector<unsigned char> recent_;  // per set: the way used last
   std::uint32_t generation_ = 1;
   FileStamp stamp_;
   bool trusted_ = false;  // cached pages may be kept into the next scope
   bool locked_ = false;   // the current scope holds the read lock
-  bool optimistic_ = false;  // the current scope started from the cache
-  int lockFirst_ = 0;     // scopes to start locked after one from the cache missed
   std::uint64_t size_ = 0;
   int scopes_ = 0;
   std::uint64_t pageReads_ = 0;
@@ -118,15 +115,10 @@ inline constexpr int kCdxRetries = 4;
 
 template <class Op>
 auto CdxFile::withRetries(Op&& op) -> decltype(op()) {
-  bool mayTrust = true;
   for (int attempt = 0;;) {
     try {
-      ReadScope scope(*this, mayTrust);
+      ReadScope scope(*this);
       return op();
-    } catch (const Restart&) {
-      if (scopes_ > 0) throw;  // an outer operation restarts as a whole
-      mayTrust = false;
-      continue;
     } catch (...) {
       if (attempt + 1 >= kCdxRetries || !file_->live() || !isCorruption(std::current_exception())) throw;
       forgetPages();

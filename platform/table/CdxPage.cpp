@@ -1,6 +1,7 @@
 #include "CdxPage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "TableError.h"
@@ -13,10 +14,6 @@ std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p
 std::uint32_t le32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint32_t be32(const unsigned char* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
 }
 
 std::string at(std::uint32_t offset) { return "page " + std::to_string(offset) + ": "; }
@@ -63,9 +60,12 @@ CdxTagHeader parseCdxTagHeader(const unsigned char* b, std::uint32_t offset, std
 }
 
 void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyShape& shape,
-                     std::uint64_t fileSize, const std::string& file, bool orderChecked) {
+                     std::uint64_t fileSize, const std::string& file, bool checkedBefore, bool lazy) {
   offset_ = offset;
   keyLength_ = shape.length;
+  file_ = &file;
+  checkedBefore_ = checkedBefore;
+  decoded_ = 0;
   const std::uint16_t attr = le16(page);
   // Bit 0x04 marks the nodes of Visual FoxPro candidate tags.
   if (attr > 7) failCorrupt(file, at(offset) + "node type " + std::to_string(attr));
@@ -77,10 +77,13 @@ void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyS
   for (const std::uint32_t sibling : {left_, right_})
     if (sibling != kNoPage && (!validPagePointer(sibling, fileSize) || sibling == offset))
       failCorrupt(file, at(offset) + "sibling pointer " + std::to_string(sibling) + " outside the file");
-  if (leaf_)
-    decodeLeaf(page, shape, file, orderChecked);
-  else
-    decodeBranch(page, fileSize, file, orderChecked);
+  std::memcpy(page_, page, kCdxPageSize);
+  if (!leaf_) {
+    decodeBranch(fileSize);
+    return;
+  }
+  startLeaf(shape);
+  if (!lazy && count_ > 0) unpack(count_ - 1);
 }
 
 // Leaf layout: bytes 12-13 free space, 14-17 record-number mask, 18
@@ -90,74 +93,123 @@ void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyS
 // from the end of the page backwards, each key without its leading bytes
 // shared with the key before (duplicate count) and without its trailing
 // fill bytes (trailing count).
-void CdxNode::decodeLeaf(const unsigned char* page, const KeyShape& shape, const std::string& file,
-                         bool orderChecked) {
-  const std::uint32_t recMask = le32(page + 14);
-  const unsigned dupMask = page[18];
-  const unsigned trailMask = page[19];
-  const unsigned recBits = page[20];
-  const unsigned dupBits = page[21];
-  const unsigned trailBits = page[22];
-  const unsigned width = page[23];
+void CdxNode::startLeaf(const KeyShape& shape) {
+  recMask_ = le32(page_ + 14);
+  dupMask_ = page_[18];
+  trailMask_ = page_[19];
+  recBits_ = page_[20];
+  dupBits_ = page_[21];
+  const unsigned trailBits = page_[22];
+  width_ = page_[23];
   if (count_ > 0 &&
-      (width < 1 || width > 8 || recBits > 32 || dupBits > 16 || trailBits > 16 ||
-       recBits + dupBits + trailBits > width * 8 || recMask == 0))
-    failCorrupt(file, at(offset_) + "leaf entry layout");
-  const std::size_t infoEnd = 24 + static_cast<std::size_t>(count_) * width;
-  if (infoEnd > kCdxPageSize)
-    failCorrupt(file, at(offset_) + "key count " + std::to_string(count_) + " out of range");
-
-  const std::size_t kl = keyLength_;
-  keys_.resize(static_cast<std::size_t>(count_) * kl);
+      (width_ < 1 || width_ > 8 || recBits_ > 32 || dupBits_ > 16 || trailBits > 16 ||
+       recBits_ + dupBits_ + trailBits > width_ * 8 || recMask_ == 0))
+    failCorrupt(*file_, at(offset_) + "leaf entry layout");
+  infoEnd_ = 24 + static_cast<std::size_t>(count_) * width_;
+  if (infoEnd_ > kCdxPageSize)
+    failCorrupt(*file_, at(offset_) + "key count " + std::to_string(count_) + " out of range");
+  std::memset(fill_, shape.fill, sizeof fill_);
+  infoMask_ = width_ >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width_)) - 1;
+  pos_ = kCdxPageSize;
+  // Keys are put together 16 bytes at a time (moves the compiler makes
+  // inline, where short calls to memcpy cost more than the copying); the
+  // last chunk may spill past the key, so the buffer has room for it.
+  keys_.resize(static_cast<std::size_t>(count_) * keyLength_ + 16);
   recnos_.resize(static_cast<std::size_t>(count_));
-  children_.clear();
-  std::size_t pos = kCdxPageSize;
-  unsigned char* out = keys_.data();
-  for (int i = 0; i < count_; ++i) {
-    const unsigned char* info = page + 24 + static_cast<std::size_t>(i) * width;
-    std::uint64_t packed = 0;
-    for (unsigned k = width; k-- > 0;) packed = (packed << 8) | info[k];
-    const auto recno = static_cast<std::uint32_t>(packed & recMask);
-    const auto dup = static_cast<std::size_t>((packed >> recBits) & dupMask);
-    const auto trail = static_cast<std::size_t>((packed >> (recBits + dupBits)) & trailMask);
-    if (dup + trail > kl || (i == 0 && dup > 0) || recno == 0)
-      failCorrupt(file, at(offset_) + "leaf entry " + std::to_string(i + 1));
-    const std::size_t stored = kl - dup - trail;
-    if (pos < infoEnd + stored)
-      failCorrupt(file, at(offset_) + "keys overlap the entry table");
-    pos -= stored;
-    if (dup) std::memcpy(out, out - kl, dup);
-    std::memcpy(out + dup, page + pos, stored);
-    std::memset(out + dup + stored, shape.fill, trail);
-    if (!orderChecked && i > 0 && std::memcmp(out - kl, out, kl) > 0)
-      failCorrupt(file, at(offset_) + "keys out of order");
-    recnos_[static_cast<std::size_t>(i)] = recno;
-    out += kl;
+  dups_.resize(static_cast<std::size_t>(count_));
+}
+
+void CdxNode::unpack(int through) {
+  for (int i = decoded_; i <= through; ++i) unpackEntry(i);
+}
+
+// Entry i, the ones before it unpacked.
+inline void CdxNode::unpackEntry(int i) {
+  constexpr std::size_t kChunk = 16;
+  const std::size_t kl = keyLength_;
+  unsigned char* out = keys_.data() + static_cast<std::size_t>(i) * kl;
+  std::uint64_t packed;
+  std::memcpy(&packed, page_ + 24 + static_cast<std::size_t>(i) * width_, sizeof packed);
+  if constexpr (std::endian::native == std::endian::big) packed = __builtin_bswap64(packed);
+  packed &= infoMask_;
+  const auto recno = static_cast<std::uint32_t>(packed & recMask_);
+  const auto dup = static_cast<std::size_t>((packed >> recBits_) & dupMask_);
+  const auto trail = static_cast<std::size_t>((packed >> (recBits_ + dupBits_)) & trailMask_);
+  if (dup + trail > kl || (i == 0 && dup > 0) || recno == 0)
+    failCorrupt(*file_, at(offset_) + "leaf entry " + std::to_string(i + 1));
+  const std::size_t stored = kl - dup - trail;
+  if (pos_ < infoEnd_ + stored) failCorrupt(*file_, at(offset_) + "keys overlap the entry table");
+  pos_ -= stored;
+  // Keys are put together 16 bytes at a time (moves the compiler makes
+  // inline); a chunk may spill past the key into room kept for it.
+  // The shared beginning comes from the key before.
+  for (std::size_t j = 0; j < dup; j += kChunk) std::memmove(out + j, out - kl + j, kChunk);
+  // The stored bytes; whole chunks only while they stay inside the page.
+  const unsigned char* from = page_ + pos_;
+  if (pos_ + ((stored + kChunk - 1) & ~(kChunk - 1)) <= kCdxPageSize + 8) {
+    for (std::size_t j = 0; j < stored; j += kChunk) std::memcpy(out + dup + j, from + j, kChunk);
+  } else {
+    std::memcpy(out + dup, from, stored);
   }
+  for (std::size_t j = dup + stored; j < kl; j += kChunk) std::memcpy(out + j, fill_, kChunk);
+  if (!checkedBefore_ && i > 0) {
+    // Equal up to dup by construction; the first difference after it
+    // decides (in practice the very next byte).
+    const unsigned char* prev = out - kl;
+    std::size_t j = dup;
+    while (j < kl && prev[j] == out[j]) ++j;
+    if (j < kl && prev[j] > out[j]) failCorrupt(*file_, at(offset_) + "keys out of order");
+  }
+  recnos_[static_cast<std::size_t>(i)] = recno;
+  dups_[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(dup);
+  decoded_ = i + 1;
+}
+
+// Along the keys in order, knowing how many leading bytes the key before
+// shares with the target (m): a key that shares more than m with the key
+// before compares with the target as that key did; otherwise it equals the
+// target up to its own shared count and is compared from there. Keys ascend,
+// so the scan stops at the first one not below the target.
+int CdxNode::scanLeaf(const KeyTarget& t) {
+  const std::size_t len = std::min<std::size_t>(t.length, keyLength_);
+  std::size_t m = 0;
+  int cmp = 0;
+  for (int i = 0; i < count_; ++i) {
+    if (i >= decoded_) unpackEntry(i);
+    const std::size_t d = std::min<std::size_t>(dups_[static_cast<std::size_t>(i)], len);
+    if (i == 0 || d <= m) {
+      const unsigned char* k = keys_.data() + static_cast<std::size_t>(i) * keyLength_;
+      std::size_t j = i == 0 ? 0 : d;
+      while (j < len && k[j] == t.key[j]) ++j;
+      m = j;
+      cmp = j == len ? 0 : (k[j] < t.key[j] ? -1 : 1);
+    }
+    const bool below = cmp < 0 || (cmp == 0 && (t.after || recnos_[static_cast<std::size_t>(i)] < t.recno));
+    if (!below) return i;
+  }
+  return count_;
+}
+
+bool entryBelow(const unsigned char* key, std::uint32_t recno, const KeyTarget& t) {
+  const int c = t.length ? std::memcmp(key, t.key, t.length) : 0;
+  return c < 0 || (c == 0 && (t.after || recno < t.recno));
 }
 
 // Branch layout: from byte 12, each entry is the key, the record number and
 // the child page, both numbers big-endian.
-void CdxNode::decodeBranch(const unsigned char* page, std::uint64_t fileSize, const std::string& file,
-                           bool orderChecked) {
+void CdxNode::decodeBranch(std::uint64_t fileSize) {
   const std::size_t kl = keyLength_;
   const std::size_t entry = kl + 8;
   if (count_ < 1 || 12 + static_cast<std::size_t>(count_) * entry > kCdxPageSize)
-    failCorrupt(file, at(offset_) + "key count " + std::to_string(count_) + " out of range");
-  keys_.resize(static_cast<std::size_t>(count_) * kl);
-  recnos_.resize(static_cast<std::size_t>(count_));
-  children_.resize(static_cast<std::size_t>(count_));
+    failCorrupt(*file_, at(offset_) + "key count " + std::to_string(count_) + " out of range");
+  decoded_ = count_;
+  if (checkedBefore_) return;
   for (int i = 0; i < count_; ++i) {
-    const unsigned char* e = page + 12 + static_cast<std::size_t>(i) * entry;
-    unsigned char* k = keys_.data() + static_cast<std::size_t>(i) * kl;
-    std::memcpy(k, e, kl);
-    if (!orderChecked && i > 0 && std::memcmp(k - kl, k, kl) > 0)
-      failCorrupt(file, at(offset_) + "keys out of order");
-    recnos_[static_cast<std::size_t>(i)] = be32(e + kl);
+    const unsigned char* e = branchEntry(i);
+    if (i > 0 && std::memcmp(e - entry, e, kl) > 0) failCorrupt(*file_, at(offset_) + "keys out of order");
     const std::uint32_t child = be32(e + kl + 4);
     if (!validPagePointer(child, fileSize) || child == offset_)
-      failCorrupt(file, at(offset_) + "child pointer " + std::to_string(child) + " outside the file");
-    children_[static_cast<std::size_t>(i)] = child;
+      failCorrupt(*file_, at(offset_) + "child pointer " + std::to_string(child) + " outside the file");
   }
 }
 

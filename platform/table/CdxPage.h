@@ -53,17 +53,47 @@ struct KeyShape {
   unsigned char fill = ' ';
 };
 
+// What a search in a tag looks for: the first entry whose key, over its
+// first `length` bytes, is not below `key` (is above it, when `after`); among
+// keys equal to it, the first whose record number is not below `recno`
+// (when not 0).
+struct KeyTarget {
+  const unsigned char* key = nullptr;
+  std::size_t length = 0;
+  bool after = false;
+  std::uint32_t recno = 0;
+};
+
+// Whether an entry comes before what the target looks for.
+bool entryBelow(const unsigned char* key, std::uint32_t recno, const KeyTarget& target);
+
 // One node page, decoded: keys in full, their record numbers and, in a
 // branch, the child page of each key (each branch key is the greatest key of
-// its child). The buffers are kept between decodes, so a node reused for
-// every page of a walk allocates only once.
+// its child). The node keeps its own copy of the page. A branch is read in
+// place (its entries have a fixed size). Leaf keys are compressed, each
+// built on the one before: they are unpacked in order into buffers kept
+// between decodes (a node reused for every page of a walk allocates only
+// once), all at once or, for a lazy decode, only as far as asked.
 class CdxNode {
  public:
   // Decodes the page found at `offset`. Checks every count, pointer and
-  // length against the page and the file, and that keys ascend (unless the
-  // same bytes were found in order before). Raises EG_CORRUPTION.
+  // length against the page and the file, and that keys ascend; a page whose
+  // same bytes passed those checks before (`checkedBefore`, in a file of the
+  // same size) is not checked entry by entry again. A lazy decode of a leaf
+  // unpacks no entry yet (see decodeThrough). Raises EG_CORRUPTION.
   void decode(const unsigned char* page, std::uint32_t offset, const KeyShape& shape,
-              std::uint64_t fileSize, const std::string& file, bool orderChecked = false);
+              std::uint64_t fileSize, const std::string& file, bool checkedBefore = false,
+              bool lazy = false);
+  // Unpacks a leaf's entries up to entry i (below count()), checking them.
+  // Raises EG_CORRUPTION.
+  void decodeThrough(int i) {
+    if (i >= decoded_) unpack(i);
+  }
+  // Entries that may be read: all of a branch, the unpacked ones of a leaf.
+  int decoded() const { return decoded_; }
+  // In a leaf: the first entry not below the target (count() when none),
+  // unpacking as far as that entry only.
+  int scanLeaf(const KeyTarget& target);
 
   std::uint32_t offset() const { return offset_; }
   bool leaf() const { return leaf_; }
@@ -71,26 +101,52 @@ class CdxNode {
   int count() const { return count_; }
   std::uint32_t left() const { return left_; }
   std::uint32_t right() const { return right_; }
-  const unsigned char* key(int i) const { return keys_.data() + static_cast<std::size_t>(i) * keyLength_; }
+  const unsigned char* key(int i) const {
+    return leaf_ ? keys_.data() + static_cast<std::size_t>(i) * keyLength_ : branchEntry(i);
+  }
   std::uint16_t keyLength() const { return keyLength_; }
-  std::uint32_t recno(int i) const { return recnos_[static_cast<std::size_t>(i)]; }
-  std::uint32_t child(int i) const { return children_[static_cast<std::size_t>(i)]; }
+  std::uint32_t recno(int i) const {
+    return leaf_ ? recnos_[static_cast<std::size_t>(i)] : be32(branchEntry(i) + keyLength_);
+  }
+  // Branches only.
+  std::uint32_t child(int i) const { return be32(branchEntry(i) + keyLength_ + 4); }
 
  private:
-  void decodeLeaf(const unsigned char* page, const KeyShape& shape, const std::string& file, bool orderChecked);
-  void decodeBranch(const unsigned char* page, std::uint64_t fileSize, const std::string& file,
-                    bool orderChecked);
+  static std::uint32_t be32(const unsigned char* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+  }
+  const unsigned char* branchEntry(int i) const {
+    return page_ + 12 + static_cast<std::size_t>(i) * (keyLength_ + 8u);
+  }
+  void startLeaf(const KeyShape& shape);
+  void unpack(int through);
+  void unpackEntry(int i);
+  void decodeBranch(std::uint64_t fileSize);
 
   std::uint32_t offset_ = kNoPage;
   bool leaf_ = false;
   bool root_ = false;
   int count_ = 0;
+  int decoded_ = 0;
   std::uint32_t left_ = kNoPage;
   std::uint32_t right_ = kNoPage;
   std::uint16_t keyLength_ = 0;
+  bool checkedBefore_ = false;
+  const std::string* file_ = nullptr;  // for error texts
+  // A leaf's entry layout, and where the next key's bytes end.
+  std::uint32_t recMask_ = 0;
+  unsigned dupMask_ = 0, trailMask_ = 0, recBits_ = 0, dupBits_ = 0, width_ = 0;
+  std::uint64_t infoMask_ = 0;
+  unsigned char fill_[16] = {};
+  std::size_t infoEnd_ = 0;
+  std::size_t pos_ = 0;
   std::vector<unsigned char> keys_;
   std::vector<std::uint32_t> recnos_;
-  std::vector<std::uint32_t> children_;
+  std::vector<std::uint16_t> dups_;  // leading bytes each key shares with the one before
+  // The page, and room for reading an entry's packed numbers 8 bytes at a
+  // time near its end.
+  unsigned char page_[kCdxPageSize + 8] = {};
 };
 
 }  // namespace kit::table

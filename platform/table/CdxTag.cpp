@@ -26,66 +26,67 @@ CdxCursor::CdxCursor(const CdxTag& tag) : tag_(tag) { resetBudget(); }
 
 void CdxCursor::resetBudget() { budget_ = tag_.file().size() / kCdxPageSize + kMaxDepth; }
 
-void CdxCursor::load(CdxNode& node, std::uint32_t offset) {
+// Decodes the page into leaf_ when it is a leaf (lazily, unless `whole`),
+// else into branch_.
+CdxNode& CdxCursor::load(std::uint32_t offset, bool whole) {
   if (budget_ == 0) failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": page chain loops");
   --budget_;
   CdxFile& f = tag_.file();
   bool* checked = nullptr;
   const unsigned char* bytes = f.page(offset, &checked);
-  node.decode(bytes, offset, tag_.shape(), f.size(), f.name(), *checked);
-  *checked = true;
+  CdxNode& node = (bytes[0] & 2) != 0 ? leaf_ : branch_;
+  node.decode(bytes, offset, tag_.shape(), f.size(), f.name(), *checked, !whole);
+  // Only a page checked through to its end counts as sound.
+  if (node.decoded() == node.count()) *checked = true;
+  return node;
 }
 
-// Goes down from the root to the leaf holding the first entry for which
-// less(node, i) is false, and stands on it (or past it, onto the next leaf).
-template <class Less>
-void CdxCursor::descend(Less less) {
+// The child a branch leads to, checked here too: the branch may have been
+// checked as part of another tag, with another key length.
+std::uint32_t CdxCursor::childOf(const CdxNode& branch, int i) const {
+  const std::uint32_t child = branch.child(i);
+  if (!validPagePointer(child, tag_.file().size()) || child == branch.offset())
+    failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": child pointer " + std::to_string(child) +
+                                        " outside the file");
+  return child;
+}
+
+// Goes down from the root to the leaf holding the first entry not below the
+// target, and stands on it (or past it, onto the next leaf).
+void CdxCursor::descend(const KeyTarget& target) {
   valid_ = false;
   std::uint32_t at = tag_.root();
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": tree loops");
-    CdxNode& node = branch_;
-    load(node, at);
-    if (node.leaf()) {
-      std::swap(leaf_, branch_);
-      break;
-    }
+    const CdxNode& node = load(at);
+    if (node.leaf()) break;
     // First branch key not below the target; past every key: the last child
     // (its leaf's right end then leads to the end of the tag).
     int lo = 0, hi = node.count();
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      if (less(node, mid)) lo = mid + 1;
+      if (entryBelow(node.key(mid), node.recno(mid), target)) lo = mid + 1;
       else hi = mid;
     }
-    at = node.child(lo < node.count() ? lo : node.count() - 1);
+    at = childOf(node, lo < node.count() ? lo : node.count() - 1);
   }
-  int lo = 0, hi = leaf_.count();
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (less(leaf_, mid)) lo = mid + 1;
-    else hi = mid;
-  }
-  index_ = lo;
+  // Leaf keys unpack in order: the search goes along them and stops at the
+  // first one it wants, leaving the rest packed until a step needs them.
+  index_ = leaf_.scanLeaf(target);
   valid_ = true;
   if (index_ >= leaf_.count()) moveRight();
 }
 
-void CdxCursor::first() {
-  descend([](const CdxNode&, int) { return false; });
-}
+void CdxCursor::first() { descend(KeyTarget{}); }
 
 void CdxCursor::last() {
   valid_ = false;
   std::uint32_t at = tag_.root();
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": tree loops");
-    load(branch_, at);
-    if (branch_.leaf()) {
-      std::swap(leaf_, branch_);
-      break;
-    }
-    at = branch_.child(branch_.count() - 1);
+    const CdxNode& node = load(at, true);
+    if (node.leaf()) break;
+    at = childOf(node, node.count() - 1);
   }
   index_ = leaf_.count() - 1;
   valid_ = true;
@@ -93,24 +94,19 @@ void CdxCursor::last() {
 }
 
 void CdxCursor::seek(const unsigned char* key, std::size_t n, bool after) {
-  const std::size_t len = n < tag_.format().length ? n : tag_.format().length;
-  descend([&](const CdxNode& node, int i) {
-    const int c = std::memcmp(node.key(i), key, len);
-    return after ? c <= 0 : c < 0;
-  });
+  descend(KeyTarget{key, n < tag_.format().length ? n : tag_.format().length, after, 0});
 }
 
 void CdxCursor::seekEntry(const unsigned char* key, std::uint32_t recno) {
-  const std::size_t len = tag_.format().length;
-  descend([&](const CdxNode& node, int i) {
-    const int c = std::memcmp(node.key(i), key, len);
-    return c < 0 || (c == 0 && node.recno(i) < recno);
-  });
+  descend(KeyTarget{key, tag_.format().length, false, recno});
 }
 
 bool CdxCursor::next() {
   if (!valid_) return false;
-  if (++index_ < leaf_.count()) return true;
+  if (++index_ < leaf_.count()) {
+    leaf_.decodeThrough(index_);
+    return true;
+  }
   moveRight();
   return valid_;
 }
@@ -129,6 +125,7 @@ bool CdxCursor::prev() {
 void CdxCursor::moveRight() {
   const std::size_t kl = tag_.format().length;
   bool haveBoundary = leaf_.count() > 0;
+  if (haveBoundary) leaf_.decodeThrough(leaf_.count() - 1);
   if (haveBoundary) boundary_.assign(reinterpret_cast<const char*>(leaf_.key(leaf_.count() - 1)), kl);
   for (;;) {
     const std::uint32_t from = leaf_.offset();
@@ -138,10 +135,10 @@ void CdxCursor::moveRight() {
       index_ = leaf_.count();
       return;
     }
-    load(leaf_, right);
-    if (!leaf_.leaf() || leaf_.left() != from)
+    if (&load(right) != &leaf_ || leaf_.left() != from)
       failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": leaf chain broken at page " + std::to_string(right));
     if (leaf_.count() > 0) {
+      leaf_.decodeThrough(0);
       if (haveBoundary && std::memcmp(leaf_.key(0), boundary_.data(), kl) < 0)
         failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": leaf chain out of order at page " + std::to_string(right));
       index_ = 0;
@@ -163,8 +160,7 @@ void CdxCursor::moveLeft() {
       index_ = -1;
       return;
     }
-    load(leaf_, left);
-    if (!leaf_.leaf() || leaf_.right() != from)
+    if (&load(left, true) != &leaf_ || leaf_.right() != from)
       failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": leaf chain broken at page " + std::to_string(left));
     if (leaf_.count() > 0) {
       if (haveBoundary && std::memcmp(leaf_.key(leaf_.count() - 1), boundary_.data(), kl) > 0)

@@ -41,6 +41,8 @@ class CdxTag {
 class CdxCursor {
  public:
   explicit CdxCursor(const CdxTag& tag);
+  CdxCursor(const CdxCursor&) = delete;
+  CdxCursor& operator=(const CdxCursor&) = delete;
 
   // Each positions the cursor (valid() false when there is no such entry)
   // and raises EG_CORRUPTION on an inconsistent page.
@@ -65,9 +67,9 @@ class CdxCursor {
   void resetBudget();
 
  private:
-  template <class Less>
-  void descend(Less less);
-  void load(CdxNode& node, std::uint32_t offset);
+  void descend(const KeyTarget& target);
+  CdxNode& load(std::uint32_t offset, bool whole = false);
+  std::uint32_t childOf(const CdxNode& branch, int i) const;
   void moveRight();
   void moveLeft();
 

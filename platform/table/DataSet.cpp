@@ -206,9 +206,18 @@ Array TDbfDataSet::DbStruct() const {
 }
 
 namespace {
+// The name without leading blanks and trailing spaces, as trimmed() makes
+// it, without making a string.
+std::string_view trimmedView(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return s.substr(b, e - b);
+}
+
 // Index into the header's fields of the visible field `name`, or -1.
 int visibleField(const table::DbfHeader& h, std::string_view name) {
-  const int i = h.fieldIndex(trimmed(name));
+  const int i = h.fieldIndex(trimmedView(name));
   if (i < 0 || h.fields[static_cast<std::size_t>(i)].system()) return -1;
   return i;
 }

@@ -84,6 +84,35 @@ double parseStoredNumber(const char* text, std::size_t length) {
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
   if (b < e && text[b] == '+') ++b;
   if (b == e) return 0;
+  // The usual "-123.45": up to 15 digits make an exact integer, and one
+  // division by an exact power of ten rounds as a full conversion would.
+  {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = b;
+    const bool negative = text[i] == '-';
+    if (negative) ++i;
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    bool plain = i < e;
+    for (; i < e && plain; ++i) {
+      const char c = text[i];
+      if (c >= '0' && c <= '9') {
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        ++count;
+        if (decimals >= 0) ++decimals;
+      } else if (c == '.' && decimals < 0) {
+        decimals = 0;
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && count > 0 && count <= 15) {
+      double v = static_cast<double>(digits);
+      if (decimals > 0) v /= kPow10[decimals];
+      return negative ? -v : v;
+    }
+  }
   double v = 0;
   const auto r = std::from_chars(text + b, text + e, v);
   if (r.ec != std::errc()) return 0;  // "****" of an overflowed number and the like

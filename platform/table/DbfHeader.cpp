@@ -1,6 +1,7 @@
 #include "DbfHeader.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "TableError.h"
 #include "Value.h"
@@ -90,24 +91,46 @@ std::string DbfHeader::versionName() const {
 }
 
 namespace {
-std::size_t caseBlindHash(std::string_view s) {
-  std::size_t h = 2166136261u;
-  for (char c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
-  return h;
+
+// The eight bytes with ASCII letters in upper case, all at once.
+std::uint64_t upperAscii8(std::uint64_t x) {
+  constexpr std::uint64_t k7F = 0x7F7F7F7F7F7F7F7Full, k80 = 0x8080808080808080ull;
+  const std::uint64_t h = x & k7F;
+  const std::uint64_t fromA = h + 0x1F1F1F1F1F1F1F1Full;  // high bit: at least 'a'
+  const std::uint64_t pastZ = h + 0x0505050505050505ull;  // high bit: past 'z'
+  const std::uint64_t lower = fromA & ~pastZ & ~x & k80;
+  return x - (lower >> 2);                                // 0x80 >> 2 is the case bit
 }
+
+std::size_t slotOf(std::uint64_t lo, std::uint64_t hi, std::size_t mask) {
+  return static_cast<std::size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull) >> 40) & mask;
+}
+
 }  // namespace
+
+bool DbfHeader::nameKey(std::string_view name, NameKey& key) {
+  if (name.size() > 15) return false;
+  unsigned char b[16] = {};
+  std::memcpy(b, name.data(), name.size());
+  b[15] = static_cast<unsigned char>(name.size());
+  std::memcpy(&key.lo, b, 8);
+  std::memcpy(&key.hi, b + 8, 8);
+  key.lo = upperAscii8(key.lo);
+  key.hi = upperAscii8(key.hi);
+  return true;
+}
 
 void DbfHeader::indexNames() {
   std::size_t n = 16;
   while (n < fields.size() * 2) n *= 2;
   nameSlots_.assign(n, -1);
+  nameKeys_.assign(fields.size(), NameKey{});
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    std::size_t at = caseBlindHash(fields[i].name) & (n - 1);
+    // Stored names have at most 11 bytes.
+    if (!nameKey(fields[i].name, nameKeys_[i])) continue;
+    std::size_t at = slotOf(nameKeys_[i].lo, nameKeys_[i].hi, n - 1);
     while (nameSlots_[at] >= 0) {
-      if (equalsNoCase(fields[static_cast<std::size_t>(nameSlots_[at])].name, fields[i].name)) break;
+      if (nameKeys_[static_cast<std::size_t>(nameSlots_[at])] == nameKeys_[i]) break;
       at = (at + 1) & (n - 1);
     }
     if (nameSlots_[at] < 0) nameSlots_[at] = static_cast<int>(i);  // the first of equal names wins
@@ -120,11 +143,13 @@ int DbfHeader::fieldIndex(std::string_view name) const {
       if (equalsNoCase(fields[i].name, name)) return static_cast<int>(i);
     return -1;
   }
+  NameKey key;
+  if (!nameKey(name, key)) return -1;  // longer than any field name
   const std::size_t mask = nameSlots_.size() - 1;
-  for (std::size_t at = caseBlindHash(name) & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = slotOf(key.lo, key.hi, mask);; at = (at + 1) & mask) {
     const int i = nameSlots_[at];
     if (i < 0) return -1;
-    if (equalsNoCase(fields[static_cast<std::size_t>(i)].name, name)) return i;
+    if (nameKeys_[static_cast<std::size_t>(i)] == key) return i;
   }
 }
 

@@ -47,7 +47,15 @@ struct DbfHeader {
   void indexNames();
 
  private:
-  std::vector<int> nameSlots_;  // open addressing by a case-blind hash; -1 empty
+  // A name of up to 15 bytes as two words: ASCII letters in upper case, the
+  // length in the last byte. Equal keys: names equal without regard to case.
+  struct NameKey {
+    std::uint64_t lo = 0, hi = 0;
+    friend bool operator==(const NameKey&, const NameKey&) = default;
+  };
+  static bool nameKey(std::string_view name, NameKey& key);
+  std::vector<NameKey> nameKeys_;  // per field
+  std::vector<int> nameSlots_;     // open addressing by the key's hash; -1 empty
 };
 
 // Smallest number of bytes that holds the fixed part of a header.

@@ -2,7 +2,9 @@
 // memo files, and text in the table's code page.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
+#include <random>
 
 #include "CodePage.h"
 #include "DataSet.h"
@@ -241,5 +243,40 @@ TEST(FieldTypes, KeyTypesFollowTheExpression) {
     const auto f = kit::table::keyFormatFor(c.expr, c.keyLength, c.nullable, h);
     EXPECT_EQ(static_cast<char>(f.kind), c.kind);
     EXPECT_EQ(f.integer, c.integer);
+  }
+}
+
+// Stored numbers are read to the same double a full decimal conversion
+// gives, whatever their width, decimals, sign and padding.
+TEST(FieldTypes, StoredNumbersReadExactly) {
+  const auto reference = [](const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\0')) ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
+    if (b < e && text[b] == '+') ++b;
+    double v = 0;
+    if (b < e && std::from_chars(text.data() + b, text.data() + e, v).ec != std::errc()) v = 0;
+    return v;
+  };
+  std::vector<std::string> texts = {"0", "-0", "  -0.00", "1.", ".5", "-.25", "+7.5", "  12.345\0\0",
+                                    "999999999999999", "9999999999999999", "0.1", "0.3", "-5.000",
+                                    "1e5", "1,5", "--1", "-", "****", "12 3", "  ", "4503599627370497.5"};
+  std::mt19937 rng(7);
+  for (int n = 0; n < 20000; ++n) {
+    const int width = 1 + static_cast<int>(rng() % 20);
+    const int decimals = static_cast<int>(rng() % 6);
+    std::string digits;
+    const int count = 1 + static_cast<int>(rng() % 18);
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + rng() % 10);
+    std::string text = (rng() % 3 == 0 ? "-" : "") + digits;
+    if (decimals > 0 && static_cast<int>(text.size()) > decimals)
+      text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const double got = kit::table::parseStoredNumber(text.data(), text.size());
+    const double want = reference(text);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << text << "': " << got << " != " << want;
   }
 }

@@ -252,7 +252,7 @@ TEST_F(LiveShop, CachedPagesGoWhenTheIndexChanges) {
   const auto locked = ds->engine()->indexLockedScopes();
   ASSERT_TRUE(ds->Seek(Value(pad15("A1"))));
   EXPECT_EQ(ds->engine()->indexPageReads(), reads) << "an unchanged index is read from the cache";
-  EXPECT_EQ(ds->engine()->indexLockedScopes(), locked) << "and without taking the lock";
+  EXPECT_EQ(ds->engine()->indexLockedScopes(), locked + 1) << "yet under the lock";
 
   ASSERT_EQ(tabletest::inChild([&] {
               const int fd = ::open(cdx_.c_str(), O_RDWR);
@@ -305,6 +305,40 @@ TEST_F(LiveShop, ASeekWaitsForTheWriterBoundedly) {
   }
   EXPECT_EQ(writer.wait(), 0);
   EXPECT_TRUE(h->seek(Value(pad15("A1")), false));
+}
+
+// Pages served from the cache are still read under the lock: a writer that
+// holds the index is waited for, however warm the cache.
+TEST_F(LiveShop, AWarmCacheStillWaitsForTheWriter) {
+  struct timespec old[2];
+  old[0].tv_sec = old[1].tv_sec = ::time(nullptr) - 3600;
+  old[0].tv_nsec = old[1].tv_nsec = 0;
+  ASSERT_EQ(::utimensat(AT_FDCWD, cdx_.c_str(), old, 0), 0);
+  kit::table::TableOptions hasty;
+  hasty.lockWaitMs = 50;
+  auto t = Table::open(dbf_, hasty);
+  t->setOrder(t->tagIndex("CODIGO"));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(t->seek(Value(pad15("A1")), false));
+  const auto reads = t->indexPageReads();
+
+  tabletest::Companion writer([&](int ready) {
+    const int fd = ::open(cdx_.c_str(), O_RDWR);
+    setWriteLock(fd, F_WRLCK, true);
+    tabletest::Companion::signalReady(ready);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::close(fd);
+    return 0;
+  });
+  ASSERT_TRUE(writer.waitReady());
+  try {
+    t->seek(Value(pad15("A1")), false);
+    ADD_FAILURE() << "a seek from the cache went past the writer's lock";
+  } catch (const kit::Error& e) {
+    EXPECT_EQ(e.GENCODE, kit::EG_LOCK);
+  }
+  EXPECT_EQ(writer.wait(), 0);
+  EXPECT_TRUE(t->seek(Value(pad15("A1")), false));
+  EXPECT_EQ(t->indexPageReads(), reads) << "the unchanged index is still served from the cache";
 }
 
 TEST_F(LiveShop, ExclusiveMaintenanceAndReadersExcludeEachOther) {

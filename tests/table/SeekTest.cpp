@@ -334,3 +334,61 @@ TEST_F(DeepTree, DescendingTagReadsBackwards) {
   EXPECT_EQ(walked.size(), static_cast<std::size_t>(kRecords));
   EXPECT_TRUE(std::is_sorted(walked.rbegin(), walked.rend()));
 }
+
+// Leaves are searched along their compressed keys; keys that share fewer
+// leading bytes with the key before than they could (as some writers store
+// them), blanks inside keys, and partial keys all give what a plain search
+// of the sorted keys gives.
+TEST(Seek, EverySearchAgreesWithTheSortedKeys) {
+  testing_support::ScratchDir dir("leafscan");
+  std::vector<std::pair<std::string, std::uint32_t>> entries;
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  tablebuild::Dbf dbf;
+  dbf.field("KEY", 'C', 6);
+  for (std::uint32_t r = 1; r <= 400; ++r) {
+    std::string key;
+    const std::size_t length = next() % 7;
+    for (std::size_t i = 0; i < length; ++i) key += "AB "[next() % 3];
+    key.resize(6, ' ');
+    dbf.record({key});
+    entries.push_back({key, r});
+  }
+  auto sorted = entries;
+  std::sort(sorted.begin(), sorted.end());
+
+  std::vector<std::string> probes{""};
+  for (std::size_t n = 0; n < probes.size() && probes.size() < 400; ++n)
+    for (const char c : std::string("AB ")) probes.push_back(probes[n] + c);
+  for (const auto& e : sorted) probes.push_back(e.first);
+
+  for (const std::size_t maxDup : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{255}}) {
+    SCOPED_TRACE("shared bytes at most " + std::to_string(maxDup));
+    tablebuild::Tag tag{"KEY", "KEY", "", 6, true, false, 0x60, entries, 9, 4, maxDup};
+    const std::string name = "t" + std::to_string(maxDup);
+    tablebuild::writeFile(dir.file(name + ".dbf"), dbf.bytes());
+    tablebuild::writeFile(dir.file(name + ".cdx"), tablebuild::Cdx().tag(tag).bytes());
+    auto t = Table::open(dir.file(name));
+    t->setOrder(t->tagIndex("KEY"));
+    for (const std::string& probe : probes) {
+      const auto at = std::find_if(sorted.begin(), sorted.end(), [&](const auto& e) {
+        return e.first.compare(0, probe.size(), probe) >= 0;
+      });
+      const bool equal = at != sorted.end() && at->first.compare(0, probe.size(), probe) == 0;
+      ASSERT_EQ(t->seek(Value(probe), true), equal) << "'" << probe << "'";
+      if (at == sorted.end()) {
+        ASSERT_TRUE(t->eof()) << "'" << probe << "'";
+        continue;
+      }
+      ASSERT_EQ(t->recNo(), at->second) << "'" << probe << "'";
+      // The keys after it come in order, unpacked as the steps need them.
+      for (auto e = at + 1; e != sorted.end() && e - at <= 12; ++e) {
+        t->skip(1);
+        ASSERT_EQ(t->recNo(), e->second) << "'" << probe << "' + " << (e - at);
+      }
+    }
+  }
+}

@@ -180,6 +180,9 @@ struct Tag {
   std::vector<std::pair<std::string, std::uint32_t>> entries;
   std::size_t maxPerLeaf = 1000;   // to force deeper trees
   std::size_t maxPerBranch = 1000;
+  // Leading bytes a leaf key may take from the one before: other writers
+  // share fewer than they could.
+  std::size_t maxDup = 255;
 };
 
 class Cdx {
@@ -237,12 +240,12 @@ class Cdx {
     for (const auto& e : entries) maxRecno = std::max(maxRecno, e.second);
     const unsigned width = entryWidth(t.keyLength, maxRecno);
     for (const auto& e : entries) {
-      const std::size_t cost = width + storedLength(leaves.back(), e.first, fill);
+      const std::size_t cost = width + storedLength(leaves.back(), e.first, fill, t.maxDup);
       if (!leaves.back().empty() && (used + cost > 488 || leaves.back().size() >= t.maxPerLeaf)) {
         leaves.emplace_back();
         used = 0;
       }
-      used += width + storedLength(leaves.back(), e.first, fill);
+      used += width + storedLength(leaves.back(), e.first, fill, t.maxDup);
       leaves.back().push_back(e);
     }
     struct Node {
@@ -255,7 +258,8 @@ class Cdx {
     for (std::size_t i = 0; i < leaves.size(); ++i) {
       const bool root = leaves.size() == 1;
       writeLeaf(file, level[i].page, leaves[i], t.keyLength, fill, root ? 3 : 2,
-                i > 0 ? level[i - 1].page : kNone, i + 1 < leaves.size() ? level[i + 1].page : kNone, width);
+                i > 0 ? level[i - 1].page : kNone, i + 1 < leaves.size() ? level[i + 1].page : kNone, width,
+                t.maxDup);
       if (!leaves[i].empty()) {
         level[i].lastKey = leaves[i].back().first;
         level[i].lastRecno = leaves[i].back().second;
@@ -310,21 +314,21 @@ class Cdx {
     return n;
   }
   static std::size_t storedLength(const std::vector<std::pair<std::string, std::uint32_t>>& leaf,
-                                  const std::string& key, char fill) {
+                                  const std::string& key, char fill, std::size_t maxDup) {
     const std::size_t trail = trailOf(key, fill);
     std::size_t dup = 0;
     if (!leaf.empty()) {
       const std::string& prev = leaf.back().first;
       while (dup < key.size() && prev[dup] == key[dup]) ++dup;
     }
-    dup = std::min(dup, key.size() - trail);
+    dup = std::min({dup, key.size() - trail, maxDup});
     return key.size() - dup - trail;
   }
 
   static void writeLeaf(std::string& f, std::uint32_t at,
                         const std::vector<std::pair<std::string, std::uint32_t>>& entries,
                         unsigned keyLength, char fill, unsigned attr, std::uint32_t left,
-                        std::uint32_t right, unsigned width) {
+                        std::uint32_t right, unsigned width, std::size_t maxDup = 255) {
     const unsigned dupBits = dupBitsFor(keyLength);
     const unsigned trailBits = dupBits;
     const unsigned recBits = std::min(32u, width * 8 - dupBits - trailBits);
@@ -347,7 +351,7 @@ class Cdx {
       std::size_t dup = 0;
       if (i > 0)
         while (dup < k.size() && prev[dup] == k[dup]) ++dup;
-      dup = std::min(dup, k.size() - trail);
+      dup = std::min({dup, k.size() - trail, maxDup});
       const std::size_t stored = k.size() - dup - trail;
       pos -= stored;
       std::memcpy(&f[pos], k.data() + dup, stored);
