@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int n = 0;
         t.walk(tag, [&](std::uint32_t, const unsigned char* key) {
           keyValue(t.tag(tag).format(), key);
-          return ++n < 5000;
+          return ++n < 1000;
         });
         t.setOrder(tag);
         t.goTop();

@@ -7,7 +7,7 @@
 // (Seek, GoTop, Skip, GoTo) reads the files as they are at that moment, so a
 // price changed or an article added or deleted by the inventory system shows
 // at the next lookup. Records marked deleted are treated as absent everywhere
-// (SET DELETED ON).
+// (SET DELETED ON). A dataset belongs to one thread (the GUI thread).
 //
 // Usage, in the order the library sets things up:
 //

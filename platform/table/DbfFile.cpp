@@ -44,7 +44,12 @@ bool DbfFile::readRecord(std::uint32_t recno, char* out) const {
   if (recno == 0) return false;
   const std::uint64_t at =
       header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
-  return file_->readAt(at, out, header_.recordLength) == header_.recordLength;
+  if (file_->readAt(at, out, header_.recordLength) == header_.recordLength) return true;
+  // Only the last counted record may be missing (a writer appending it); a
+  // record further back missing means the file was cut.
+  if (recno < readRecordCount())
+    failCorrupt(name(), "record " + std::to_string(recno) + " lies beyond the end of the file");
+  return false;
 }
 
 // ---------------------------------------------------------------- values

@@ -94,15 +94,16 @@ void Table::calibrateChecks() {
     bool agree = true;
     try {
       agree = cdx_->withRetries([&] {
-      c.resetBudget();
-      c.first();
-      for (int seen = 0; c.valid() && seen < 8; c.next()) {
-        if (c.recno() > count || c.recno() == 0 || !dbf_->readRecord(c.recno(), scratch_.data())) continue;
-        if (recordDeleted(scratch_.data())) continue;
-        if (!checks_[i].matches(c.key(), scratch_.data(), header())) return false;
-        ++seen;
-      }
-      return true;
+        c.resetBudget();
+        c.first();
+        int seen = 0;
+        for (int looked = 0; c.valid() && seen < 8 && looked < 64; c.next(), ++looked) {
+          const std::uint32_t r = c.recno();
+          if (r > count || !dbf_->readRecord(r, scratch_.data()) || recordDeleted(scratch_.data())) continue;
+          if (!checks_[i].matches(c.key(), scratch_.data(), header())) return false;
+          ++seen;
+        }
+        return true;
       });
     } catch (const Error&) {
       // A damaged tag fails when it is used, not when the table opens.

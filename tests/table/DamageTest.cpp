@@ -111,6 +111,26 @@ TEST_F(DamagedShop, CutShort) {
   }
 }
 
+// The table is cut while it is open (a share going away, a broken copy):
+// a seek that reaches a record the file no longer holds is a failure, not a
+// code that "does not exist".
+TEST_F(DamagedShop, CutWhileOpen) {
+  for (const std::uintmax_t length : {std::uintmax_t{0}, std::uintmax_t{10}, std::uintmax_t{600}}) {
+    SCOPED_TRACE("cut to " + std::to_string(length));
+    const std::string base = freshCopy();
+    auto t = Table::open(base + ".dbf");
+    t->setOrder(t->tagIndex("CODIGO"));
+    ASSERT_TRUE(t->seek(Value(pad15("7501055300075")), false));
+    std::filesystem::resize_file(base + ".dbf", length);
+    try {
+      t->seek(Value(pad15("7501000111206")), false);
+      ADD_FAILURE() << "the seek of a record cut away succeeded or said not found";
+    } catch (const kit::Error& e) {
+      EXPECT_EQ(e.GENCODE, kit::EG_CORRUPTION) << e.what();
+    }
+  }
+}
+
 TEST_F(DamagedShop, WrongBytes) {
   // Offsets in the shop's files: the CDX's tag directory leaf at 1024, tag
   // CODIGO's header at 1536 and its root leaf at 2560; the FPT's first memo

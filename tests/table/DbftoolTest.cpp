@@ -158,3 +158,33 @@ TEST(Dbftool, FailuresAreOneLineAndANonZeroStatus) {
     }
   }
 }
+
+TEST(Dbftool, CreateMakesATableTheOtherCommandsRead) {
+  testing_support::ScratchDir dir("tool");
+  const std::string tool = quote(tabletest::dbftoolPath());
+  tablebuild::writeFile(dir.file("rows.jsonl"),
+                        "{\"CODIGO\": \"B2\", \"DESCRIP\": \"Piña\", \"PRECIO\": 3.5}\n"
+                        "{\"CODIGO\": \"A1\", \"DESCRIP\": \"Café\", \"PRECIO\": 12}\n");
+  auto r = runCommand(tool + " create " + quote(dir.file("Art")) +
+                          " --field CODIGO:C:15 --field DESCRIP:C:20 --field PRECIO:N:10:2"
+                          " --tag Codigo=CODIGO --rows " + quote(dir.file("rows.jsonl")),
+                      dir.str());
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  r = runCommand(tool + " keys " + quote(dir.file("Art.dbf")) + " Codigo", dir.str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto keys = jsonLines(r.out);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0]["key"].toString(), "A1");
+  EXPECT_EQ(keys[0]["recno"].toInt(), 2);
+
+  r = runCommand(tool + " seek " + quote(dir.file("Art.dbf")) + " Codigo B2", dir.str());
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_EQ(o["record"].toObject()["DESCRIP"].toString(), "Piña");
+  EXPECT_EQ(o["record"].toObject()["PRECIO"].toDouble(), 3.5);
+
+  // Usage mistakes are the writer's own status 2, and nothing is written.
+  r = runCommand(tool + " create " + quote(dir.file("Bad")) + " --field CODIGO:X:15", dir.str());
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Bad.dbf")));
+}

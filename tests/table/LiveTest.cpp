@@ -415,3 +415,82 @@ TEST_F(LiveShop, AnEntryWhoseRecordNoLongerHoldsItsKeyIsPassedOver) {
   EXPECT_TRUE(ds->Seek(Value("JAM"))) << "the description did not change";
   EXPECT_EQ(ds->RecNo(), 2u);
 }
+
+namespace {
+
+// A real file whose stamp can be looked at by a test at a chosen moment: the
+// test changes the file just before the engine's n-th look at it.
+class WatchedFile final : public kit::table::RandomAccessFile {
+ public:
+  explicit WatchedFile(std::unique_ptr<kit::table::RandomAccessFile> inner) : inner_(std::move(inner)) {}
+  const std::string& name() const override { return inner_->name(); }
+  std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) const override {
+    return inner_->readAt(offset, buffer, n);
+  }
+  kit::table::FileStamp stamp() const override {
+    ++looks_;
+    return inner_->stamp();
+  }
+  bool lockIndexRead(int waitMs) override {
+    if (hook_) {
+      auto hook = std::move(hook_);
+      hook_ = nullptr;
+      hook();
+    }
+    return inner_->lockIndexRead(waitMs);
+  }
+  void unlockIndexRead() override { inner_->unlockIndexRead(); }
+  // Runs hook just before the engine next asks for the lock.
+  void beforeNextLock(std::function<void()> hook) { hook_ = std::move(hook); }
+  int looks() const { return looks_; }
+
+ private:
+  std::unique_ptr<kit::table::RandomAccessFile> inner_;
+  mutable int looks_ = 0;
+  std::function<void()> hook_;
+};
+
+}  // namespace
+
+// A lookup that starts from the cache and then needs a page, while the
+// index changed in between: it starts again under the lock and answers from
+// the index as it is now.
+TEST_F(LiveShop, ALookupFromTheCacheStartsAgainWhenTheIndexChangedMeanwhile) {
+  const auto entries = codigoEntries();
+  auto without = entries;
+  const std::string gone = pad15("7509555143970");  // record 28, in a leaf not yet read
+  std::erase_if(without, [&](const auto& e) { return e.first == gone; });
+  std::string before = codigoIndex(entries, 3, 3);
+  std::string after = codigoIndex(without, 4, 2);
+  const std::size_t size = std::max(before.size(), after.size());
+  before.resize(size, '\0');
+  after.resize(size, '\0');
+  tablebuild::writeFile(cdx_, before);
+  struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, cdx_.c_str(), old, 0), 0);
+
+  auto watched = std::make_unique<WatchedFile>(kit::table::openTableFile(cdx_, kit::table::ShareMode::Shared));
+  WatchedFile* cdx = watched.get();
+  auto dbf = std::make_unique<kit::table::DbfFile>(kit::table::openTableFile(dbf_, kit::table::ShareMode::Shared));
+  Table t(std::move(dbf), std::move(watched), nullptr);
+  t.setOrder(0);
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(t.seek(Value(pad15("A1")), false));  // only that path is cached
+  const auto locked = t.indexLockedScopes();
+
+  // The lookup starts from the cache (the file is unchanged); when it goes
+  // for the lock to read a missing leaf, another program has just rewritten
+  // the index.
+  cdx->beforeNextLock([&] {
+    ASSERT_EQ(tabletest::inChild([&] {
+                const int fd = ::open(cdx_.c_str(), O_RDWR);
+                rewriteIndex(fd, after, true);
+                ::close(fd);
+                return 0;
+              }),
+              0);
+  });
+  EXPECT_FALSE(t.seek(Value(gone), false)) << "answered from the index as it is now";
+  EXPECT_GT(t.indexLockedScopes(), locked);
+  EXPECT_TRUE(t.seek(Value(pad15("7509685878315")), false));
+  EXPECT_EQ(t.recNo(), 27u);
+}

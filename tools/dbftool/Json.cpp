@@ -5,31 +5,11 @@
 #include <cstdio>
 
 #include "CodePage.h"
+#include "JsonText.h"
 
 namespace dbftool {
 
-std::string jsonString(std::string_view s) {
-  std::string out = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string jsonString(std::string_view s) { return toolsupport::jsonString(s); }
 
 std::string jsonNumber(double v, int decimals) {
   if (!std::isfinite(v)) return "null";

@@ -28,6 +28,8 @@ const Command kCommands[] = {
     {"info", "TABLE", "the table's version, record count, code page, fields and tags", dbftool::info},
     {"keys", "TABLE TAG", "every entry of the tag in index order", dbftool::keys},
     {"seek", "TABLE TAG KEY [--soft]", "the record a seek of KEY stands on", dbftool::seek},
+    {"create", "TABLE --field NAME:TYPE[:LEN[:DEC]]... [--tag NAME=EXPR]... [--rows FILE|-]",
+     "a new table with its memo file and index (see tools/dbfwriter/README.md)", dbftool::create},
 };
 
 void usage(std::ostream& out) {

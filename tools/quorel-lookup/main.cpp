@@ -12,7 +12,6 @@
 // --pretty      one JSON array, indented by one blank a level, instead.
 // Exit status: 0 when every code was looked up, 3 when the tables could not
 // be read for some code, 2 for a wrong command line.
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -21,68 +20,46 @@
 
 #include "AppDataQ.h"
 #include "CodePage.h"
+#include "JsonText.h"
 #include "Utilerias.h"
 
 namespace {
 
-std::string jsonText(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
+using toolsupport::jsonString;
 
 using Fields = std::vector<std::pair<std::string, std::string>>;  // name, JSON value
 
 Fields describe(const std::string& code, const quorel::LookupResult& r) {
-  Fields f{{"code", jsonText(code)}};
+  Fields f{{"code", jsonString(code)}};
   if (r.outcome != quorel::LookupOutcome::Found) {
     f.emplace_back("found", "false");
     if (r.outcome == quorel::LookupOutcome::TablesUnavailable)
-      f.emplace_back("error", jsonText(kit::toUtf8(kit::TOSTRING(r.error.DESCRIPTION), "CP1252")));
+      f.emplace_back("error", jsonString(kit::toUtf8(kit::TOSTRING(r.error.DESCRIPTION), "CP1252")));
     return f;
   }
   const quorel::ProductDisplay& d = r.display;
   const char* cp = d.cCodePage.c_str();
   f.emplace_back("found", "true");
   f.emplace_back("recno", std::to_string(d.nRecNo));
-  f.emplace_back("descrip", jsonText(kit::toUtf8(d.cDescripcion, cp)));
-  f.emplace_back("unimedida", jsonText(kit::toUtf8(d.cUniMed, cp)));
-  f.emplace_back("existencia", jsonText(kit::toUtf8(d.cExistencias, cp)));
-  f.emplace_back("precio", jsonText(kit::toUtf8(d.cPrecio, cp)));
-  f.emplace_back("foto", jsonText(kit::toUtf8(d.cFoto, cp)));
+  f.emplace_back("descrip", jsonString(kit::toUtf8(d.cDescripcion, cp)));
+  f.emplace_back("unimedida", jsonString(kit::toUtf8(d.cUniMed, cp)));
+  f.emplace_back("existencia", jsonString(kit::toUtf8(d.cExistencias, cp)));
+  f.emplace_back("precio", jsonString(kit::toUtf8(d.cPrecio, cp)));
+  f.emplace_back("foto", jsonString(kit::toUtf8(d.cFoto, cp)));
   return f;
 }
 
 std::string oneLine(const Fields& f) {
   std::string out = "{";
   for (std::size_t i = 0; i < f.size(); ++i)
-    out += (i ? ", " : "") + jsonText(f[i].first) + ": " + f[i].second;
+    out += (i ? ", " : "") + jsonString(f[i].first) + ": " + f[i].second;
   return out + "}";
 }
 
 std::string indented(const Fields& f) {
   std::string out = " {\n";
   for (std::size_t i = 0; i < f.size(); ++i)
-    out += "  " + jsonText(f[i].first) + ": " + f[i].second + (i + 1 < f.size() ? ",\n" : "\n");
+    out += "  " + jsonString(f[i].first) + ": " + f[i].second + (i + 1 < f.size() ? ",\n" : "\n");
   return out + " }";
 }
 

@@ -1,0 +1,353 @@
+#include "ProdCotizador.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "Ini.h"
+#include "Keys.h"
+#include "LogDebug.h"
+#include "ParamDirs.h"
+#include "Quorel.h"
+#include "qMessage.h"
+#include "qMiscellaneous.h"
+#include "qToolInit.h"
+
+namespace quorel {
+namespace {
+
+constexpr const char* kMsgNoUsuario = "No Existe Usuario para el Checador.";
+constexpr std::string_view kPunctuation = "*+-./:;\\_|";
+// How long an article stays on display.
+constexpr int kClearDisplayMs = 15000;
+
+// The kit's labels take Windows-1252; the tables may carry another code page.
+std::string forDisplay(const std::string& text, const std::string& codePage) {
+  if (codePage.empty() || codePage == "CP1252") return text;
+  return kit::fromUtf8(kit::toUtf8(text, codePage.c_str()), "CP1252");
+}
+
+void logFailure(const char* where, const kit::Error& e) {
+  kit::LOGDEBUG(kit::Array{kit::Value(where), kit::Value(qtools::ERRORCATCH(e))});
+}
+
+}  // namespace
+
+bool KeyAccepted(int nKey, const std::string& cChar) {
+  // Letters and digits by their code; 97 to 122 are also the keypad's 1 to
+  // 9 and operators, and the function keys F1 to F11, which give no
+  // character. Keypad 0 (96) gives the digit zero and is taken as well: a
+  // code typed on the keypad must not lose its zeros.
+  if ((nKey >= 48 && nKey <= 57) || (nKey >= 65 && nKey <= 90) || (nKey >= 97 && nKey <= 122))
+    return true;
+  if (nKey == kit::VK_NUMPAD0) return true;
+  return cChar.size() == 1 && kPunctuation.find(cChar[0]) != std::string_view::npos;
+}
+
+std::string& TUnitCotizador::cPendingCode() {
+  static std::string pending;
+  return pending;
+}
+
+TUnitCotizador::TUnitCotizador(kit::Component* owner)
+    : kit::Form(owner), oLookup(std::make_unique<ArticleLookup>(this)) {}
+
+TUnitCotizador::~TUnitCotizador() {
+  // The datasets go before the window they belong to.
+  oLookup.reset();
+}
+
+void TUnitCotizador::CreateForm() {
+  SetBounds(302, 126, 740, 530);
+  SetClientSize(724, 491);
+  cText("Cotizador");
+  lAppWindow(true);
+  nPosition(kit::Position::ScreenCenter);
+  nShowMode(kit::ShowMode::Maximized);
+  OnBeforeCreate = kit::bind(this, &TUnitCotizador::FormBeforeCreate);
+  OnCreate = kit::bind(this, &TUnitCotizador::FormCreate);
+  OnShow = kit::bind(this, &TUnitCotizador::FormShow);
+  OnKeyDown = kit::bind(this, &TUnitCotizador::FormKeyDown);
+  Create();
+
+  oTimer1 = new kit::Timer(this);
+  oTimer1->cName("oTimer1");
+  oTimer1->nInterval(kClearDisplayMs);
+  oTimer1->OnTimer = kit::bind(this, &TUnitCotizador::Timer1Timer);
+  oTimer1->Create();
+
+  const kit::Font arial12{"Arial", 12, kit::FW_NORMAL};
+  const kit::Font arial12Bold{"Arial", 12, kit::FW_BOLD};
+
+  oLabel6 = new kit::Label(this);
+  oLabel6->cName("oLabel6");
+  oLabel6->SetBounds(56, 432, 144, 20);
+  oLabel6->nAnchors(kit::akLeft | kit::akBottom);
+  oLabel6->oFont(arial12Bold);
+  oLabel6->nClrText(kit::clYellow);
+  oLabel6->cText("Unidad de Medida:");
+  oLabel6->Create();
+
+  oUniMed = new kit::Label(this);
+  oUniMed->cName("oUniMed");
+  oUniMed->SetBounds(60, 457, 138, 22);
+  oUniMed->nAnchors(kit::akLeft | kit::akBottom);
+  oUniMed->oFont(arial12);
+  oUniMed->nClrText(kit::clWhite);
+  oUniMed->nClrPane(kit::clGreen);
+  oUniMed->nAlignment(kit::TextAlign::Center);
+  oUniMed->Create();
+
+  oLabel8 = new kit::Label(this);
+  oLabel8->cName("oLabel8");
+  oLabel8->SetBounds(84, 376, 86, 20);
+  oLabel8->nAnchors(kit::akLeft | kit::akBottom);
+  oLabel8->oFont(arial12Bold);
+  oLabel8->nClrText(kit::clYellow);
+  oLabel8->cText("Existencia:");
+  oLabel8->Create();
+
+  oExistencias = new kit::Label(this);
+  oExistencias->cName("oExistencias");
+  oExistencias->SetBounds(60, 397, 138, 22);
+  oExistencias->nAnchors(kit::akLeft | kit::akBottom);
+  oExistencias->oFont(arial12);
+  oExistencias->nClrText(kit::clWhite);
+  oExistencias->nClrPane(kit::clGreen);
+  oExistencias->nAlignment(kit::TextAlign::Right);
+  oExistencias->Create();
+
+  oImage1 = new kit::ImageBox(this);
+  oImage1->cName("oImage1");
+  oImage1->SetBounds(12, 84, 234, 270);
+  oImage1->nAnchors(kit::akLeft | kit::akTop | kit::akBottom);
+  oImage1->nClrPane(kit::clWhite);
+  oImage1->nClrPaneEnd(kit::clBlue);
+  oImage1->nGradient(kit::Gradient::Vertical);
+  oImage1->nBorderStyle(kit::BevelStyle::Win10);
+  oImage1->lAutoFit(true);
+  oImage1->cToolTip("Imagen del Producto.");
+  oImage1->lTabStop(false);
+  oImage1->Create();
+
+  oGroupBox1 = new kit::Bevel(this);
+  oGroupBox1->cName("oGroupBox1");
+  oGroupBox1->SetBounds(256, 364, 454, 118);
+  oGroupBox1->nAnchors(kit::akRight | kit::akBottom);
+  oGroupBox1->lTransparent(true);
+  oGroupBox1->nStyle(kit::BevelStyle::None);
+  oGroupBox1->Create();
+
+  oLabel5 = new kit::Label(oGroupBox1);
+  oLabel5->cName("oLabel5");
+  oLabel5->SetBounds(8, 4, 150, 20);
+  oLabel5->oFont(arial12Bold);
+  oLabel5->nClrText(kit::clYellow);
+  oLabel5->cText("PRECIO CON I.V.A.:");
+  oLabel5->Create();
+
+  oPrecio = new kit::Label(oGroupBox1);
+  oPrecio->cName("oPrecio");
+  oPrecio->SetBounds(16, 36, 426, 70);
+  oPrecio->oFont({"Arial", 48, kit::FW_NORMAL});
+  oPrecio->nClrText(kit::clWhite);
+  oPrecio->nClrPane(kit::clGreen);
+  oPrecio->nAlignment(kit::TextAlign::Right);
+  oPrecio->Create();
+
+  oBevel1 = new kit::Bevel(this);
+  oBevel1->cName("oBevel1");
+  oBevel1->SetBounds(0, 0, 724, 70);
+  oBevel1->nAlign(kit::Align::Top);
+  oBevel1->lTransparent(true);
+  oBevel1->nStyle(kit::BevelStyle::None);
+  oBevel1->Create();
+
+  oBevel3 = new kit::Bevel(oBevel1);
+  oBevel3->cName("oBevel3");
+  oBevel3->SetBounds(0, 0, 724, 70);
+  oBevel3->nAlign(kit::Align::Client);
+  oBevel3->nStyle(kit::BevelStyle::None);
+  oBevel3->Create();
+
+  oBanner1 = new kit::Banner(oBevel3);
+  oBanner1->cName("oBanner1");
+  oBanner1->SetBounds(0, 0, 724, 70);
+  oBanner1->nAlign(kit::Align::Client);
+  oBanner1->lAutoSize(false);
+  oBanner1->oFont({"Times New Roman", 36, kit::FW_BOLD});
+  oBanner1->nAlignment(kit::TextAlign::Center);
+  oBanner1->nVertAlign(kit::VertAlign::Center);
+  oBanner1->lBorder(false);
+  oBanner1->cText("CHECADOR DE PRECIOS");
+  oBanner1->OnCreate = kit::bind(this, &TUnitCotizador::Banner1Create);
+  oBanner1->Create();
+
+  oDescripcion = new kit::Label(this);
+  oDescripcion->cName("oDescripcion");
+  oDescripcion->SetBounds(256, 84, 454, 270);
+  oDescripcion->nAnchors(kit::akLeft | kit::akTop | kit::akRight);
+  oDescripcion->lAutoSize(false);
+  oDescripcion->lMultiLine(true);
+  oDescripcion->oFont({"Arial", 24, kit::FW_NORMAL});
+  oDescripcion->nClrText(kit::clYellow);
+  oDescripcion->nClrPane(kit::clGreen);
+  oDescripcion->Create();
+}
+
+void TUnitCotizador::loadSettings() { qtools::DATAFROMINI(SettingsFile()); }
+
+void TUnitCotizador::FormBeforeCreate(kit::Form&) {
+  loadSettings();
+  // A settings file without the entry "Datos" counts as one with it empty.
+  if (kit::trimmed(FolderSetting("DIR_Datos")).empty()) {
+    auto dialog = std::make_unique<TParamsDirs>(this);
+    dialog->New();
+    dialog->ShowModal();
+    dialog.reset();
+    loadSettings();
+  }
+  firstStart();
+  // The data source goes on this folder (opened with the tables).
+  cDataFolder_ = FolderSetting("DIR_Datos");
+}
+
+// First start: the default session slot "Quorel1", then the section
+// "DEFAULT" goes from the settings file. When the slot could not be written
+// the section stays, so that the next start tries again.
+void TUnitCotizador::firstStart() {
+  kit::guarded(
+      [&] {
+        KIT_ROUTINE("TUNITCOTIZADOR:FIRSTSTART");
+        const kit::XAppData& app = kit::AppData();
+        if (!app.IsData("DEFAULT_INICIO")) return;  // not a first start
+        KIT_LINE;
+        const kit::Value inicio = app.get("DEFAULT_INICIO");
+        if (!inicio.isLogical() || !inicio.asLogical()) return;
+        auto user = qtools::QUSER();
+        user->lNuevo = true;
+        user->Save("Quorel1");
+        user->Close();
+        std::error_code ec;
+        if (!std::filesystem::exists(qtools::QUser::FileName("Quorel1"), ec)) {
+          kit::LOGDEBUG(kit::Array{kit::Value("TUnitCotizador:"),
+                                   kit::Value("Quorel1 could not be written"),
+                                   kit::Value(qtools::QUser::FileName("Quorel1"))});
+          return;
+        }
+        kit::TIni ini(SettingsFile());
+        ini.DeleteSection("DEFAULT");
+        ini.End();
+      },
+      [](kit::Error& e) { logFailure("TUnitCotizador:", e); });
+}
+
+void TUnitCotizador::FormCreate(kit::Component&) {
+  nClrPane(kit::clWhite);
+  nClrPaneEnd(kit::clNavy);
+  nGradient(kit::Gradient::Vertical);
+  // "Articulo", "Params" and "ArtSinnm", shared. One that fails is logged and
+  // tried again at the next lookup.
+  oLookup->Open(cDataFolder_);
+}
+
+void TUnitCotizador::Banner1Create(kit::Component& oSender) {
+  auto& banner = dynamic_cast<kit::Banner&>(oSender);
+  banner.nClrText(kit::clWhite);
+  banner.nClrPane(kit::clBlue);
+  banner.nClrPaneEnd(kit::clWhite);
+}
+
+void TUnitCotizador::FormShow(kit::Form&) {
+  int n = 1;
+  oUser_ = qtools::QUSER();
+  bool closing = false;
+  for (;;) {
+    oUser_->cName = "Quorel" + std::to_string(n);
+    ++n;
+    oUser_->Open();
+    if (oUser_->nStatus == 32) continue;  // another kiosk holds it
+    if (oUser_->nStatus == -1) {
+      stopMessage(kMsgNoUsuario);
+      closing = true;
+      break;
+    }
+    if (!oUser_->lOpen) continue;
+    break;
+  }
+  // The slot stays held for as long as the program runs.
+  oUser_->Lock();
+  if (closing) {
+    Close();
+    kit::Application().Terminate();
+  }
+}
+
+std::optional<int> TUnitCotizador::FormKeyDown(kit::Form&, int nKey, int nFlags) {
+  std::string& pending = cPendingCode();
+  if (nKey == kit::VK_RETURN) {
+    // Emptied first: the message of an unknown code runs its own loop.
+    const std::string code = std::move(pending);
+    pending.clear();
+    CodigoBuscar(code);
+    return 0;
+  }
+  const std::string ch = kit::VKEYTOASCII(nKey, nFlags);
+  if (KeyAccepted(nKey, ch)) {
+    pending += ch;
+    return 0;
+  }
+  return std::nullopt;
+}
+
+bool TUnitCotizador::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
+  return oLookup->CodigoSeek(cCodigoSin, lSoftSeek) == LookupOutcome::Found;
+}
+
+void TUnitCotizador::CodigoBuscar(std::string_view cCodigo) {
+  const LookupResult r = oLookup->CodigoBuscar(cCodigo);
+  switch (r.outcome) {
+    case LookupOutcome::Blank: break;
+    case LookupOutcome::Found: showProduct(r.display); break;
+    case LookupOutcome::NotFound: stopMessage(kMsgCodigoNoExiste); break;
+    case LookupOutcome::TablesUnavailable:
+      logFailure("TUnitCotizador:CodigoBuscar", r.error);
+      stopMessage(kMsgCatalogoNoDisponible);
+      break;
+  }
+}
+
+bool TUnitCotizador::DatosProducto(bool lSi) {
+  if (!lSi) return lSi;
+  ProductDisplay d;
+  const bool read = kit::guarded([&] { d = oLookup->DatosProducto(); },
+                                 [](kit::Error& e) { logFailure("TUnitCotizador:DatosProducto", e); });
+  if (read)
+    showProduct(d);
+  else
+    stopMessage(kMsgCatalogoNoDisponible);
+  return lSi;
+}
+
+void TUnitCotizador::showProduct(const ProductDisplay& d) {
+  oDescripcion->cText(forDisplay(d.cDescripcion, d.cCodePage));
+  oUniMed->cText(forDisplay(d.cUniMed, d.cCodePage));
+  oExistencias->cText(d.cExistencias);
+  oPrecio->cText(d.cPrecio);
+  oImage1->cFileName(forDisplay(d.cFoto, d.cCodePage));
+  // Enabling restarts the full 15 seconds.
+  oTimer1->lEnabled(true);
+}
+
+void TUnitCotizador::Timer1Timer(kit::Timer&) {
+  oDescripcion->cText("");
+  oUniMed->cText("");
+  oExistencias->cText("");
+  oPrecio->cText("");
+  oTimer1->lEnabled(false);
+}
+
+void TUnitCotizador::stopMessage(const std::string& text) { qtools::QMSGSTOP(text); }
+
+}  // namespace quorel

@@ -1,0 +1,85 @@
+// The price-checker window: the kiosk's whole user interface and the
+// start-up work done while it is created and shown.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Controls.h"
+#include "Form.h"
+#include "Timer.h"
+#include "Utilerias.h"
+#include "qUsers.h"
+
+namespace quorel {
+
+class TUnitCotizador : public kit::Form, public kit::Object {
+ public:
+  // owner: none; the window belongs to the application.
+  explicit TUnitCotizador(kit::Component* owner = nullptr);
+  ~TUnitCotizador() override;
+  std::string className() const override { return "TUNITCOTIZADOR"; }
+
+  // ---- events and operations, in the order the window declares them
+  void FormCreate(kit::Component& oSender);
+  void FormBeforeCreate(kit::Form& oSender);
+  // ARTI_SEEK: true when the article (by its code or a synonym) was found.
+  bool CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek = false);
+  void CodigoBuscar(std::string_view cCodigo);
+  // Fills the display from the article oDBFArticulos stands on and starts
+  // the clear-display timer; nothing when lSi is false. Returns lSi.
+  bool DatosProducto(bool lSi);
+  void Banner1Create(kit::Component& oSender);
+  void FormShow(kit::Form& oSender);
+  std::optional<int> FormKeyDown(kit::Form& oSender, int nKey, int nFlags);
+  void Timer1Timer(kit::Timer& oSender);
+
+  // The characters typed since the last Enter (one for the whole program).
+  static std::string& cPendingCode();
+
+  // The lookup over the three product tables: data source and datasets.
+  ArticleLookup& Lookup() { return *oLookup; }
+  const std::shared_ptr<kit::TCdxDataSource>& oCdxDataSource1() const { return oLookup->oCdxDataSource1; }
+  const std::shared_ptr<kit::TDbfDataSet>& oDBFArticulos() const { return oLookup->oDBFArticulos; }
+  const std::shared_ptr<kit::TDbfDataSet>& oDBFParams() const { return oLookup->oDBFParams; }
+  const std::shared_ptr<kit::TDbfDataSet>& oDBFSinonimos() const { return oLookup->oDBFSinonimos; }
+  // The session slot this kiosk holds (null before the window was shown).
+  const std::shared_ptr<qtools::QUser>& oUser() const { return oUser_; }
+
+  // ---- components
+  kit::Timer* oTimer1 = nullptr;
+  kit::Label* oLabel6 = nullptr;
+  kit::Label* oUniMed = nullptr;
+  kit::Label* oLabel8 = nullptr;
+  kit::Label* oExistencias = nullptr;
+  kit::ImageBox* oImage1 = nullptr;
+  kit::Bevel* oGroupBox1 = nullptr;
+  kit::Label* oLabel5 = nullptr;
+  kit::Label* oPrecio = nullptr;
+  kit::Bevel* oBevel1 = nullptr;
+  kit::Bevel* oBevel3 = nullptr;
+  kit::Banner* oBanner1 = nullptr;
+  kit::Label* oDescripcion = nullptr;
+
+ protected:
+  void CreateForm() override;
+
+ private:
+  void loadSettings();
+  void firstStart();
+  void showProduct(const ProductDisplay& d);
+  void stopMessage(const std::string& text);
+
+  std::unique_ptr<ArticleLookup> oLookup;
+  std::shared_ptr<qtools::QUser> oUser_;
+  std::string cDataFolder_;
+};
+
+// Whether FormKeyDown takes the key into the pending code: letters and
+// digits by their code (the keypad's keys too), or a key whose character is
+// one of "*+-./:;\_|".
+bool KeyAccepted(int nKey, const std::string& cChar);
+
+}  // namespace quorel

@@ -1,0 +1,110 @@
+// Product tables that cannot be read: the kiosk says so in its own words,
+// never claims the code does not exist, never crashes, and reads the tables
+// again once they are back.
+#include "AppTestSupport.h"
+
+namespace {
+
+using apptest::KioskSetup;
+using apptest::MessageWatch;
+namespace fs = std::filesystem;
+
+class ResilienceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    datos = setup.root.path() / "Datos";
+    fs::create_directories(datos);
+    for (const auto& e : fs::directory_iterator(apptest::demoDatos()))
+      fs::copy_file(e.path(), datos / e.path().filename());
+    setup.writeDemoIni(datos.string() + "/");
+    // A kiosk's slot stays held until its process ends: one for each kiosk
+    // a test starts.
+    for (const char* slot : {"Quorel1", "Quorel2", "Quorel3"}) setup.addSlot(slot);
+  }
+
+  void start() {
+    kiosk = std::make_unique<quorel::TUnitCotizador>();
+    kiosk->Show();
+    ASSERT_TRUE(kiosk->lShowing());
+  }
+  void scan(const std::string& code) {
+    QTest::keyClicks(kiosk->Widget(), QString::fromLatin1(code.c_str()));
+    QTest::keyClick(kiosk->Widget(), Qt::Key_Return);
+  }
+  void aside(const std::string& file) { fs::rename(datos / file, setup.root.path() / file); }
+  void back(const std::string& file) { fs::rename(setup.root.path() / file, datos / file); }
+
+  KioskSetup setup;
+  fs::path datos;
+  std::unique_ptr<quorel::TUnitCotizador> kiosk;
+};
+
+TEST_F(ResilienceTest, ATableMissingAtStartIsOpenedWhenItComesBack) {
+  for (const std::string table : {"Articulo", "ArtSinnm", "Params"}) {
+    SCOPED_TRACE(table);
+    aside(table + ".dbf");
+    MessageWatch messages;
+    start();
+    EXPECT_FALSE(kiosk->Lookup().TablesOpen());
+    scan("7501055300075");
+    scan("7501055300075");  // tried again, still missing
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{apptest::kCatalogo, apptest::kCatalogo}));
+    EXPECT_EQ(kiosk->oDescripcion->cText(), "");
+    EXPECT_FALSE(kiosk->oTimer1->lEnabled());
+
+    back(table + ".dbf");
+    scan("7501055300075");
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(kiosk->oDescripcion->cText(), "Leche entera 1 L");
+    EXPECT_TRUE(kiosk->Lookup().TablesOpen());
+    scan("7500000000176");  // and a code that does not exist is told apart
+    EXPECT_EQ(messages.texts().back(), apptest::kNoExiste);
+    kiosk.reset();
+  }
+}
+
+TEST_F(ResilienceTest, AnIndexDamagedWhileRunningIsReportedAndReadAgainOnceRepaired) {
+  MessageWatch messages;
+  start();
+  scan("7501055300075");
+  ASSERT_EQ(kiosk->oDescripcion->cText(), "Leche entera 1 L");
+
+  // The index damaged: every page overwritten.
+  const std::string cdx = apptest::readFile((datos / "Articulo.cdx").string());
+  apptest::writeFile((datos / "Articulo.cdx").string(), std::string(cdx.size(), '\xEE'));
+  scan("4011");
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_EQ(messages.texts().back(), apptest::kCatalogo);
+  scan("4011");
+  EXPECT_EQ(messages.texts().back(), apptest::kCatalogo);
+  EXPECT_EQ(kiosk->oDescripcion->cText(), "Leche entera 1 L") << "what was shown stays until the timer";
+
+  // Repaired: the next lookup reads it.
+  apptest::writeFile((datos / "Articulo.cdx").string(), cdx);
+  const std::size_t before = messages.shown.size();
+  scan("4011");
+  EXPECT_EQ(messages.shown.size(), before);
+  EXPECT_EQ(kiosk->oDescripcion->cText(), "Pl\xE1tano tabasco");
+}
+
+TEST(MissingPhotos, AnArticleWhosePhotoCannotBeReadShowsAnEmptyBoxAndNoMessage) {
+  KioskSetup setup;
+  const std::string empty = setup.root.folder() + "SinFotos/";
+  fs::create_directories(empty);
+  setup.writeIni("[DIR]\r\nDatos=" + apptest::demoDatos() + "\r\nUsuarios=" + setup.users + "\r\nImagenes=" + empty +
+                 "\r\n");
+  setup.addSlot("Quorel1");
+  MessageWatch messages;
+  quorel::TUnitCotizador kiosk;
+  kiosk.Show();
+  for (const char* code : {"7501055300075", "7501234001656"}) {  // a photo; none (NoImagen.jpg)
+    QTest::keyClicks(kiosk.Widget(), code);
+    QTest::keyClick(kiosk.Widget(), Qt::Key_Return);
+    EXPECT_FALSE(kiosk.oImage1->lLoaded()) << code;
+    EXPECT_FALSE(kiosk.oDescripcion->cText().empty());
+  }
+  EXPECT_EQ(kiosk.oImage1->cFileName(), empty + "NoImagen.jpg");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+#include "Commands.h"
+#include "CreateCommand.h"
+
+namespace dbftool {
+
+// The writer reports its own failures and usage mistakes.
+int create(const Args& args) { return dbfw::dbftoolCreate(args); }
+
+}  // namespace dbftool

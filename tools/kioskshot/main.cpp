@@ -1,0 +1,98 @@
+// kioskshot DEMO_DIR OUT.png [CODE] [WIDTHxHEIGHT]
+//
+// Starts the kiosk on a shop (DEMO_DIR/Datos, Imagenes) on Qt's offscreen
+// platform with a screen of the size given (1280x800 by default), types the
+// code (7501045123455 by default) and Enter as a scanner would, and saves a
+// picture of the window. Settings and users live in a temporary folder.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "Keys.h"
+#include "ProdCotizador.h"
+#include "QtKit.h"
+#include "Quorel.h"
+#include "qToolInit.h"
+#include "qUsers.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: kioskshot DEMO_DIR OUT.png [CODE] [WIDTHxHEIGHT]\n");
+    return 2;
+  }
+  const std::string demo = QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString() + "/";
+  const std::string out = argv[2];
+  const std::string code = argc > 3 ? argv[3] : "7501045123455";
+  int width = 1280, height = 800;
+  if (argc > 4 && std::sscanf(argv[4], "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "kioskshot: the size is WIDTHxHEIGHT\n");
+    return 2;
+  }
+
+  QTemporaryDir temp;
+  if (!temp.isValid()) return 1;
+  const std::string dir = temp.path().toStdString() + "/";
+  {
+    std::ofstream(dir + "screen.json") << "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"kiosk\", \"x\": 0, \"y\": 0, \"width\": "
+                                       << width << ", \"height\": " << height
+                                       << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
+  }
+  const std::string platform = "offscreen:configfile=" + dir + "screen.json";
+  ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  kit::startApplication(argc, argv);
+
+  QDir().mkpath(QString::fromStdString(dir + "Usuarios"));
+  {
+    std::ofstream(dir + "Quorel.Ini") << "[DIR]\r\nDatos=" << demo << "Datos/\r\nUsuarios=" << dir
+                                      << "Usuarios/\r\nImagenes=" << demo << "Imagenes/\r\n";
+  }
+  static quorel::TAppData appData;
+  kit::installAppData(&appData);
+  quorel::SetAppDirectory(dir);
+  qtools::QSETAPPDATA("DIR_Usuarios", kit::Value(dir + "Usuarios/"));
+  {
+    qtools::QUser user;
+    user.lNuevo = true;
+    user.Save("Quorel1");
+    user.Close();
+  }
+
+  quorel::SetupApplication(kit::Screen().nWidth(), kit::Screen().nHeight());
+  int status = 0;
+  {
+    quorel::TUnitCotizador kiosk;
+    kiosk.Show();
+    if (!kiosk.lShowing()) {
+      std::fprintf(stderr, "kioskshot: the kiosk did not start\n");
+      return 1;
+    }
+    for (const char c : code) {
+      int vk = static_cast<unsigned char>(c);
+      if (vk >= 'a' && vk <= 'z') vk -= 32;
+      kit::sendKey(kiosk.Widget(), vk, c >= 'A' && c <= 'Z');
+    }
+    kit::sendKey(kiosk.Widget(), kit::VK_RETURN);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    const QImage shot = kiosk.Widget()->grab().toImage();
+    if (!shot.save(QString::fromStdString(out))) {
+      std::fprintf(stderr, "kioskshot: cannot write %s\n", out.c_str());
+      status = 1;
+    } else {
+      std::printf("kioskshot: %s (%dx%d, scale %.2f%%): %s\n", out.c_str(), shot.width(), shot.height(),
+                  kit::Application().nScale(), kit::toUtf8(kiosk.oDescripcion->cText()).c_str());
+    }
+  }
+  quorel::SetAppDirectory(std::nullopt);
+  kit::installAppData(nullptr);
+  return status;
+}
