@@ -452,9 +452,9 @@ class WatchedFile final : public kit::table::RandomAccessFile {
 
 }  // namespace
 
-// A lookup that starts from the cache and then needs a page, while the
-// index changed in between: it starts again under the lock and answers from
-// the index as it is now.
+// A lookup with a warm cache whose index is rewritten just before it takes
+// the lock: the changed stamp sends the cached pages away and the answer
+// comes from the index as it is now.
 TEST_F(LiveShop, ALookupFromTheCacheStartsAgainWhenTheIndexChangedMeanwhile) {
   const auto entries = codigoEntries();
   auto without = entries;
@@ -477,8 +477,7 @@ TEST_F(LiveShop, ALookupFromTheCacheStartsAgainWhenTheIndexChangedMeanwhile) {
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(t.seek(Value(pad15("A1")), false));  // only that path is cached
   const auto locked = t.indexLockedScopes();
 
-  // The lookup starts from the cache (the file is unchanged); when it goes
-  // for the lock to read a missing leaf, another program has just rewritten
+  // When the lookup goes for the lock, another program has just rewritten
   // the index.
   cdx->beforeNextLock([&] {
     ASSERT_EQ(tabletest::inChild([&] {
