@@ -1,7 +1,8 @@
 #include "Picture.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 
 namespace kit {
 
@@ -9,8 +10,11 @@ std::string roundedDecimal(double value, int decimals) {
   if (!std::isfinite(value)) return "*";
   const bool negative = value < 0;
   // Significant digits as written: 15 is all a double carries reliably.
+  // to_chars writes what printf's "%.14e" writes, at a fraction of its cost
+  // (two of these per lookup).
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+  const auto written = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
+  *written.ptr = '\0';
   // buf: d.dddddddddddddde[+-]xx
   std::string mantissa;
   mantissa += buf[0];

@@ -4,17 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "TableError.h"
 
 namespace kit::table {
 
 namespace {
-
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 std::string at(std::uint32_t offset) { return "page " + std::to_string(offset) + ": "; }
 

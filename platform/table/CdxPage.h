@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ByteOrder.h"
+
 namespace kit::table {
 
 inline constexpr std::uint32_t kCdxPageSize = 512;
@@ -112,10 +114,6 @@ class CdxNode {
   std::uint32_t child(int i) const { return be32(branchEntry(i) + keyLength_ + 4); }
 
  private:
-  static std::uint32_t be32(const unsigned char* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-  }
   const unsigned char* branchEntry(int i) const {
     return page_ + 12 + static_cast<std::size_t>(i) * (keyLength_ + 8u);
   }

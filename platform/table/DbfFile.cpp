@@ -3,18 +3,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "TableError.h"
 
 namespace kit::table {
-
-namespace {
-
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
 
 DbfFile::DbfFile(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {
   char fixed[kDbfFixedHeader];

@@ -2,28 +2,32 @@
 
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "TableError.h"
 
 namespace kit::table {
 
 namespace {
 
-std::uint32_t be32(const unsigned char* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+// A memo file made of blocks of one size, memos found by block number.
+class BlockMemo : public MemoFile {
+ public:
+  BlockMemo(std::unique_ptr<RandomAccessFile> file, std::uint32_t blockSize)
+      : file_(std::move(file)), blockSize_(blockSize) {}
+  std::uint32_t blockSize() const override { return blockSize_; }
+  const std::string& name() const override { return file_->name(); }
+
+ protected:
+  std::unique_ptr<RandomAccessFile> file_;
+  std::uint32_t blockSize_;
+};
 
 // FPT: a 512-byte header whose bytes 6-7 (big-endian) give the block size;
 // each memo starts on a block with its type (4 bytes) and length (4 bytes),
 // both big-endian, then the bytes.
-class FptMemo final : public MemoFile {
+class FptMemo final : public BlockMemo {
  public:
-  FptMemo(std::unique_ptr<RandomAccessFile> file, std::uint32_t blockSize)
-      : file_(std::move(file)), blockSize_(blockSize) {}
+  using BlockMemo::BlockMemo;
 
   std::string read(std::uint32_t block) const override {
     if (block == 0) return {};
@@ -41,21 +45,14 @@ class FptMemo final : public MemoFile {
       failCorrupt(name(), "memo at block " + std::to_string(block) + " cut short");
     return out;
   }
-  std::uint32_t blockSize() const override { return blockSize_; }
-  const std::string& name() const override { return file_->name(); }
-
- private:
-  std::unique_ptr<RandomAccessFile> file_;
-  std::uint32_t blockSize_;
 };
 
 // DBT: dBase III memos are 512-byte blocks of text ended by 0x1A; dBase IV
 // keeps its block size at bytes 20-21 (little-endian) and starts each memo
 // with FF FF 08 00 and its length including those 8 bytes (little-endian).
-class DbtMemo final : public MemoFile {
+class DbtMemo final : public BlockMemo {
  public:
-  DbtMemo(std::unique_ptr<RandomAccessFile> file, std::uint32_t blockSize)
-      : file_(std::move(file)), blockSize_(blockSize) {}
+  using BlockMemo::BlockMemo;
 
   std::string read(std::uint32_t block) const override {
     if (block == 0) return {};
@@ -90,12 +87,6 @@ class DbtMemo final : public MemoFile {
     }
     return out;
   }
-  std::uint32_t blockSize() const override { return blockSize_; }
-  const std::string& name() const override { return file_->name(); }
-
- private:
-  std::unique_ptr<RandomAccessFile> file_;
-  std::uint32_t blockSize_;
 };
 
 }  // namespace

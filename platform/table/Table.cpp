@@ -213,65 +213,38 @@ void Table::relocate(CdxCursor& c, bool forward) {
   }
 }
 
-void Table::goTop() {
-  const std::uint32_t count = recCount();
-  found_ = false;
-  bof_ = false;
-  if (order_ < 0) {
-    for (std::uint32_t r = 1; r <= count; ++r) {
-      if (!dbf_->readRecord(r, scratch_.data())) break;
-      if (!recordDeleted(scratch_.data())) {
-        standOn(r, nullptr);
-        return;
-      }
-    }
-    standAtEnd(count);
-    bof_ = true;
-    return;
-  }
-  CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
-  const bool ok = cdx_->withRetries([&] {
-    c.resetBudget();
-    if (activeTag().descending()) c.last();
-    else c.first();
-    const bool settled = settle(c, true);
-    if (settled) standOn(c.recno(), c.key());
-    return settled;
-  });
-  if (!ok) {
-    standAtEnd(recCount());
-    bof_ = true;
-  }
-}
+void Table::goTop() { goEdge(true); }
+void Table::goBottom() { goEdge(false); }
 
-void Table::goBottom() {
-  const std::uint32_t count = recCount();
+// Stands on the first visible record of the active order (top) or the last.
+void Table::goEdge(bool top) {
+  std::uint32_t count = recCount();
   found_ = false;
   bof_ = false;
   if (order_ < 0) {
-    for (std::uint32_t r = count; r >= 1; --r) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t r = top ? i + 1 : count - i;
+      // Only the last counted record can be missing (a writer appending it).
       if (dbf_->readRecord(r, scratch_.data()) && !recordDeleted(scratch_.data())) {
         standOn(r, nullptr);
         return;
       }
     }
-    standAtEnd(count);
-    bof_ = true;
-    return;
+  } else {
+    CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
+    const bool ok = cdx_->withRetries([&] {
+      c.resetBudget();
+      if (activeTag().descending() == top) c.last();
+      else c.first();
+      const bool settled = settle(c, top);
+      if (settled) standOn(c.recno(), c.key());
+      return settled;
+    });
+    if (ok) return;
+    count = recCount();
   }
-  CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
-  const bool ok = cdx_->withRetries([&] {
-    c.resetBudget();
-    if (activeTag().descending()) c.first();
-    else c.last();
-    const bool settled = settle(c, false);
-    if (settled) standOn(c.recno(), c.key());
-    return settled;
-  });
-  if (!ok) {
-    standAtEnd(recCount());
-    bof_ = true;
-  }
+  standAtEnd(count);
+  bof_ = true;
 }
 
 void Table::goTo(std::uint32_t recno) {

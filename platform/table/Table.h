@@ -94,6 +94,7 @@ class Table {
 
  private:
   void loadTags();
+  void goEdge(bool top);
   bool acceptable(const CdxCursor& c);
   bool counted(std::uint32_t recno);
   void calibrateChecks();
