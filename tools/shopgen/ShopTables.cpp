@@ -12,8 +12,8 @@ namespace shopgen {
 
 using dbfw::FieldType;
 
-dbfw::TableSpec articuloSpec() {
-  dbfw::TableSpec s;
+dbfw::TableDef articuloDef() {
+  dbfw::TableDef s;
   s.fields = {
       {"CODIGO", FieldType::Character, 15},   {"DESCRIP", FieldType::Character, 40},
       {"UNIMEDIDA", FieldType::Character, 6}, {"EXISTENCIA", FieldType::Numeric, 14, 3},
@@ -35,15 +35,15 @@ dbfw::TableSpec articuloSpec() {
   return s;
 }
 
-dbfw::TableSpec artSinnmSpec() {
-  dbfw::TableSpec s;
+dbfw::TableDef artSinnmDef() {
+  dbfw::TableDef s;
   s.fields = {{"SINONIMO", FieldType::Character, 15}, {"CODIGO", FieldType::Character, 15}};
   s.tags = {{"Sinonimo", "SINONIMO"}, {"Codigo", "CODIGO"}};
   return s;
 }
 
-dbfw::TableSpec paramsSpec() {
-  dbfw::TableSpec s;
+dbfw::TableDef paramsDef() {
+  dbfw::TableDef s;
   s.fields = {{"EMPRESA", FieldType::Character, 30},
               {"PRECIOVTA", FieldType::Numeric, 1},
               {"ORDEN", FieldType::Numeric, 3}};
@@ -163,9 +163,9 @@ std::uint32_t lineColour(const std::string& linea) {
 namespace {
 
 void writeParams(const std::string& path, int precioVta, kit::Date date) {
-  dbfw::TableSpec spec = paramsSpec();
-  spec.lastUpdate = date;
-  dbfw::TableWriter w(path, spec);
+  dbfw::TableDef def = paramsDef();
+  def.lastUpdate = date;
+  dbfw::TableWriter w(path, def);
   w.append({cp1252("Abarrotes La Esperanza"), precioVta, 1});
   w.finish();
 }
@@ -180,7 +180,7 @@ void writeDemoShop(const std::string& dir, const DemoOptions& options) {
   for (const char* sub : {"Datos", "Imagenes", "Usuarios"}) fs::create_directories(root / sub);
   const std::string datos = (root / "Datos").string() + "/";
 
-  dbfw::TableSpec art = articuloSpec();
+  dbfw::TableDef art = articuloDef();
   art.lastUpdate = options.date;
   dbfw::TableWriter articulos(datos + "Articulo", art);
   for (const DemoArticle& a : demoArticles()) {
@@ -192,7 +192,7 @@ void writeDemoShop(const std::string& dir, const DemoOptions& options) {
   }
   articulos.finish();
 
-  dbfw::TableSpec sin = artSinnmSpec();
+  dbfw::TableDef sin = artSinnmDef();
   sin.lastUpdate = options.date;
   dbfw::TableWriter sinonimos(datos + "ArtSinnm", sin);
   for (const DemoSynonym& s : demoSynonyms()) sinonimos.append({s.sinonimo, s.codigo});
@@ -294,7 +294,7 @@ void writeBulkShop(const std::string& dir, std::uint32_t articles, std::uint64_t
   for (const char* b : kBrands) brands.push_back(cp1252(b));
   const kit::Date firstAlta = kit::Date::fromYmd(2015, 1, 1);
 
-  dbfw::TableSpec art = articuloSpec();
+  dbfw::TableDef art = articuloDef();
   art.lastUpdate = date;
   dbfw::TableWriter articulos(base + "Articulo", art);
   std::vector<kit::Value> row;
@@ -330,7 +330,7 @@ void writeBulkShop(const std::string& dir, std::uint32_t articles, std::uint64_t
   }
   articulos.finish();
 
-  dbfw::TableSpec sin = artSinnmSpec();
+  dbfw::TableDef sin = artSinnmDef();
   sin.lastUpdate = date;
   dbfw::TableWriter sinonimos(base + "ArtSinnm", sin);
   for (std::uint32_t i = 3; i < articles; i += 10) sinonimos.append({bulkSynonymCode(i, seed), bulkArticleCode(i, seed)});
