@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "CodePage.h"
 #include "DbfWriter.h"
@@ -150,15 +152,12 @@ const std::vector<DemoSynonym>& demoSynonyms() {
 }
 
 std::uint32_t lineColour(const std::string& linea) {
-  if (linea == "LAC") return 0x2F6DB5;
-  if (linea == "CAR") return 0xB5412F;
-  if (linea == "ABA") return 0xD98E04;
-  if (linea == "HIG") return 0x7B4FA8;
-  if (linea == "PAN") return 0x9C6B30;
-  if (linea == "FRU") return 0x3E9B3A;
-  if (linea == "BEB") return 0x1B998B;
-  if (linea == "LIM") return 0x5A6B7C;
-  if (linea == "ELE") return 0x333A45;
+  static constexpr std::pair<std::string_view, std::uint32_t> kColours[] = {
+      {"LAC", 0x2F6DB5}, {"CAR", 0xB5412F}, {"ABA", 0xD98E04}, {"HIG", 0x7B4FA8}, {"PAN", 0x9C6B30},
+      {"FRU", 0x3E9B3A}, {"BEB", 0x1B998B}, {"LIM", 0x5A6B7C}, {"ELE", 0x333A45},
+  };
+  for (const auto& [line, colour] : kColours)
+    if (linea == line) return colour;
   return 0x777777;
 }
 
