@@ -78,50 +78,50 @@ bool TMessageBox::Run() {
     if (!pm.isNull()) box.setIconPixmap(pm);
   }
 
-  struct Spec {
+  struct ButtonDef {
     int id;
     KitText text;
     QMessageBox::ButtonRole role;
   };
-  std::vector<Spec> specs;
+  std::vector<ButtonDef> buttonDefs;
   switch (style_ & 0x0F) {
     case MB_OKCANCEL:
-      specs = {{IDOK, KitText::Ok, QMessageBox::AcceptRole},
+      buttonDefs = {{IDOK, KitText::Ok, QMessageBox::AcceptRole},
                {IDCANCEL, KitText::Cancel, QMessageBox::RejectRole}};
       break;
     case MB_ABORTRETRYIGNORE:
-      specs = {{IDABORT, KitText::Abort, QMessageBox::RejectRole},
+      buttonDefs = {{IDABORT, KitText::Abort, QMessageBox::RejectRole},
                {IDRETRY, KitText::Retry, QMessageBox::AcceptRole},
                {IDIGNORE, KitText::Ignore, QMessageBox::AcceptRole}};
       break;
     case MB_YESNOCANCEL:
-      specs = {{IDYES, KitText::Yes, QMessageBox::YesRole},
+      buttonDefs = {{IDYES, KitText::Yes, QMessageBox::YesRole},
                {IDNO, KitText::No, QMessageBox::NoRole},
                {IDCANCEL, KitText::Cancel, QMessageBox::RejectRole}};
       break;
     case MB_YESNO:
-      specs = {{IDYES, KitText::Yes, QMessageBox::YesRole}, {IDNO, KitText::No, QMessageBox::NoRole}};
+      buttonDefs = {{IDYES, KitText::Yes, QMessageBox::YesRole}, {IDNO, KitText::No, QMessageBox::NoRole}};
       break;
     case MB_RETRYCANCEL:
-      specs = {{IDRETRY, KitText::Retry, QMessageBox::AcceptRole},
+      buttonDefs = {{IDRETRY, KitText::Retry, QMessageBox::AcceptRole},
                {IDCANCEL, KitText::Cancel, QMessageBox::RejectRole}};
       break;
     case MB_CANCELTRYCONTINUE:
-      specs = {{IDCANCEL, KitText::Cancel, QMessageBox::RejectRole},
+      buttonDefs = {{IDCANCEL, KitText::Cancel, QMessageBox::RejectRole},
                {IDTRYAGAIN, KitText::TryAgain, QMessageBox::AcceptRole},
                {IDCONTINUE, KitText::Continue, QMessageBox::AcceptRole}};
       break;
-    default: specs = {{IDOK, KitText::Ok, QMessageBox::AcceptRole}}; break;
+    default: buttonDefs = {{IDOK, KitText::Ok, QMessageBox::AcceptRole}}; break;
   }
 
   std::vector<std::pair<QPushButton*, int>> made;
   QAbstractButton* escape = nullptr;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < buttonDefs.size(); ++i) {
     const std::string caption =
-        i < buttons_.size() && i < 4 && !buttons_[i].empty() ? buttons_[i] : kitText(specs[i].text);
-    QPushButton* b = box.addButton(toQString(caption), specs[i].role);
-    made.emplace_back(b, specs[i].id);
-    if (specs[i].id == IDCANCEL || specs.size() == 1) escape = b;
+        i < buttons_.size() && i < 4 && !buttons_[i].empty() ? buttons_[i] : kitText(buttonDefs[i].text);
+    QPushButton* b = box.addButton(toQString(caption), buttonDefs[i].role);
+    made.emplace_back(b, buttonDefs[i].id);
+    if (buttonDefs[i].id == IDCANCEL || buttonDefs.size() == 1) escape = b;
   }
   const std::size_t def = static_cast<std::size_t>((defButton_ >> 8) & 0x3);
   if (def < made.size()) box.setDefaultButton(made[def].first);

@@ -15,7 +15,7 @@
 namespace {
 
 using dbfw::FieldType;
-using dbfw::TableSpec;
+using dbfw::TableDef;
 using dbfw::TableWriter;
 using testing_support::ScratchDir;
 
@@ -81,8 +81,8 @@ struct SmallTable {
   readers::Dbf dbf;
   readers::Cdx cdx;
 
-  explicit SmallTable(std::vector<dbfw::TagSpec> tags) {
-    TableSpec s;
+  explicit SmallTable(std::vector<dbfw::TagDef> tags) {
+    TableDef s;
     s.fields = {{"CODIGO", FieldType::Character, 6}, {"LINEA", FieldType::Character, 3},
                 {"PRECIO", FieldType::Numeric, 8, 2}, {"ALTA", FieldType::Date},
                 {"ACTIVO", FieldType::Logical}};
@@ -177,7 +177,7 @@ TEST(CdxIndex, HeadersCarryOptionsFlagsAndExpressionsAsWritten) {
 
 TEST(CdxIndex, AnEmptyTableHasAnEmptyRootLeafPerTag) {
   ScratchDir dir("cdx");
-  TableSpec s;
+  TableDef s;
   s.fields = {{"CODIGO", FieldType::Character, 15}};
   s.tags = {{"Codigo", "CODIGO"}};
   TableWriter w(dir.file("T"), s);
@@ -191,7 +191,7 @@ TEST(CdxIndex, AnEmptyTableHasAnEmptyRootLeafPerTag) {
 
 TEST(CdxIndex, ManyTagsMakeADirectoryTree) {
   ScratchDir dir("cdx");
-  TableSpec s;
+  TableDef s;
   s.fields = {{"A", FieldType::Character, 4}};
   for (int i = 0; i < 120; ++i) s.tags.push_back({"T" + std::to_string(1000 + i * 37 % 120), "A"});
   TableWriter w(dir.file("T"), s);
@@ -209,7 +209,7 @@ TEST(CdxIndex, DuplicateAndTrailingCountsSurviveNodeBoundaries) {
   // Keys with long shared prefixes, many duplicates and many blanks, over
   // hundreds of leaves: every key must come back whole.
   ScratchDir dir("cdx");
-  TableSpec s;
+  TableDef s;
   s.fields = {{"K", FieldType::Character, 30}};
   s.tags = {{"K", "K"}};
   std::vector<std::string> keys;
@@ -235,7 +235,7 @@ TEST(CdxIndex, DuplicateAndTrailingCountsSurviveNodeBoundaries) {
 
 TEST(CdxIndex, AMillionKeysMakeAValidMultiLevelTree) {
   ScratchDir dir("cdx");
-  TableSpec s;
+  TableDef s;
   s.fields = {{"N", FieldType::Numeric, 12, 3}};
   s.tags = {{"N", "N"}, {"Unico", "N", false, true}};
   constexpr std::uint32_t kCount = 1000000;

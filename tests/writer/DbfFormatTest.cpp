@@ -14,14 +14,14 @@
 
 namespace {
 
-using dbfw::FieldSpec;
+using dbfw::FieldDef;
 using dbfw::FieldType;
-using dbfw::TableSpec;
+using dbfw::TableDef;
 using dbfw::TableWriter;
 using testing_support::ScratchDir;
 
-TableSpec sampleSpec() {
-  TableSpec s;
+TableDef sampleDef() {
+  TableDef s;
   s.fields = {{"CODIGO", FieldType::Character, 10},
               {"PRECIO", FieldType::Numeric, 8, 2},
               {"ALTA", FieldType::Date},
@@ -34,7 +34,7 @@ TableSpec sampleSpec() {
 
 TEST(DbfWriterFormat, HeaderDescriptorsRecordsAndMemoFollowTheFoxProLayout) {
   ScratchDir dir("dbfw");
-  TableWriter w(dir.file("Tabla"), sampleSpec());
+  TableWriter w(dir.file("Tabla"), sampleDef());
   EXPECT_EQ(w.append({"A1", 12.5, kit::Date::fromYmd(2024, 2, 29), true, "nota"}), 1u);
   EXPECT_EQ(w.append({"B2"}, true), 2u);
   w.finish();
@@ -91,7 +91,7 @@ TEST(DbfWriterFormat, HeaderDescriptorsRecordsAndMemoFollowTheFoxProLayout) {
 TEST(DbfWriterFormat, TableWithoutMemoOrTagsIsPlainAndDropsStaleCompanions) {
   ScratchDir dir("dbfw");
   for (const char* stale : {"Params.cdx", "Params.fpt"}) std::ofstream(dir.file(stale)) << "old";
-  TableSpec s;
+  TableDef s;
   s.fields = {{"PRECIOVTA", FieldType::Numeric, 1}};
   s.codePage = 0xC8;
   TableWriter w(dir.file("Params"), s);
@@ -109,7 +109,7 @@ TEST(DbfWriterFormat, TableWithoutMemoOrTagsIsPlainAndDropsStaleCompanions) {
 
 TEST(DbfWriterFormat, FieldValuesEncodeAsXbaseStoresThem) {
   const struct {
-    FieldSpec spec;
+    FieldDef def;
     kit::Value value;
     std::string bytes;
   } cases[] = {
@@ -139,7 +139,7 @@ TEST(DbfWriterFormat, FieldValuesEncodeAsXbaseStoresThem) {
       {{"L", FieldType::Logical}, kit::Value(), " "},
   };
   for (const auto& c : cases) {
-    const dbfw::FieldLayout f = dbfw::layoutFields({c.spec})[0];
+    const dbfw::FieldLayout f = dbfw::layoutFields({c.def})[0];
     std::string out(static_cast<std::size_t>(f.length), '#');
     dbfw::encodeField(f, c.value, nullptr, out.data());
     EXPECT_EQ(out, c.bytes) << kit::TOSTRING(c.value);
@@ -148,7 +148,7 @@ TEST(DbfWriterFormat, FieldValuesEncodeAsXbaseStoresThem) {
 
 TEST(DbfWriterFormat, ValuesThatDoNotFitAreRefusedNotMangled) {
   const struct {
-    FieldSpec spec;
+    FieldDef def;
     kit::Value value;
   } cases[] = {
       {{"N", FieldType::Numeric, 5, 2}, 1234.5},
@@ -162,21 +162,21 @@ TEST(DbfWriterFormat, ValuesThatDoNotFitAreRefusedNotMangled) {
       {{"M", FieldType::Memo}, 12},
   };
   for (const auto& c : cases) {
-    const dbfw::FieldLayout f = dbfw::layoutFields({c.spec})[0];
+    const dbfw::FieldLayout f = dbfw::layoutFields({c.def})[0];
     std::string out(static_cast<std::size_t>(f.length), '#');
     EXPECT_THROW(dbfw::encodeField(f, c.value, nullptr, out.data()), kit::Error) << kit::TOSTRING(c.value);
   }
 }
 
-TEST(DbfWriterFormat, BadSpecsFailBeforeAnyFileIsMade) {
-  const auto with = [](std::vector<FieldSpec> fields, std::vector<dbfw::TagSpec> tags = {}) {
-    TableSpec s;
+TEST(DbfWriterFormat, BadDefinitionsFailBeforeAnyFileIsMade) {
+  const auto with = [](std::vector<FieldDef> fields, std::vector<dbfw::TagDef> tags = {}) {
+    TableDef s;
     s.fields = std::move(fields);
     s.tags = std::move(tags);
     return s;
   };
-  const std::vector<FieldSpec> ok = {{"A", FieldType::Character, 5}, {"N", FieldType::Numeric, 5}};
-  const TableSpec bad[] = {
+  const std::vector<FieldDef> ok = {{"A", FieldType::Character, 5}, {"N", FieldType::Numeric, 5}};
+  const TableDef bad[] = {
       with({}),
       with({{"1ABC", FieldType::Character, 5}}),
       with({{"ELEVENCHARS", FieldType::Character, 5}}),
@@ -196,7 +196,7 @@ TEST(DbfWriterFormat, BadSpecsFailBeforeAnyFileIsMade) {
       with(ok, {{"T", "A", false, false, "N > 3"}}),
       with(ok, {{"T", "A)"}}),
   };
-  for (const TableSpec& s : bad) {
+  for (const TableDef& s : bad) {
     ScratchDir dir("dbfw");
     EXPECT_THROW(TableWriter(dir.file("T"), s), kit::Error);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -206,7 +206,7 @@ TEST(DbfWriterFormat, BadSpecsFailBeforeAnyFileIsMade) {
 TEST(DbfWriterFormat, MemosTakeWholeBlocksOfTheChosenSize) {
   ScratchDir dir("dbfw");
   for (const int blockSize : {64, 512}) {
-    TableSpec s;
+    TableDef s;
     s.fields = {{"NOTAS", FieldType::Memo}};
     s.memoBlockSize = blockSize;
     const std::string longText(200, 'x'), binaryish("a\x1A\0b\r\n", 6);
@@ -234,7 +234,7 @@ TEST(DbfWriterFormat, MemosTakeWholeBlocksOfTheChosenSize) {
 TEST(DbfWriterFormat, SameInputGivesTheSameBytes) {
   ScratchDir dir("dbfw");
   for (const char* name : {"uno", "dos"}) {
-    TableSpec s = sampleSpec();
+    TableDef s = sampleDef();
     s.tags.push_back({"Precio", "PRECIO", true});
     TableWriter w(dir.file(name), s);
     for (int i = 0; i < 500; ++i)
@@ -250,7 +250,7 @@ TEST(DbfWriterFormat, SameInputGivesTheSameBytes) {
 
 TEST(DbfWriterFormat, DeletedMarksCanBeSetOnWrittenAndPendingRecords) {
   ScratchDir dir("dbfw");
-  TableSpec s;
+  TableDef s;
   s.fields = {{"PAD", FieldType::Character, 250}};
   TableWriter w(dir.file("T"), s);
   for (int i = 0; i < 20000; ++i) w.append({std::to_string(i)});  // more than one write buffer
@@ -270,7 +270,7 @@ TEST(DbfWriterFormat, DeletedMarksCanBeSetOnWrittenAndPendingRecords) {
 TEST(DbfWriterFormat, AnUnfinishedTableIsRemoved) {
   ScratchDir dir("dbfw");
   {
-    TableWriter w(dir.file("T"), sampleSpec());
+    TableWriter w(dir.file("T"), sampleDef());
     w.append({"A", 1, kit::Value(), true, "memo"});
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -279,7 +279,7 @@ TEST(DbfWriterFormat, AnUnfinishedTableIsRemoved) {
 TEST(DbfWriterFormat, ATableInUseElsewhereIsNotReplaced) {
   ScratchDir dir("dbfw");
   {
-    TableWriter w(dir.file("T"), sampleSpec());
+    TableWriter w(dir.file("T"), sampleDef());
     w.append({"A", 1});
     w.finish();
   }
@@ -289,7 +289,7 @@ TEST(DbfWriterFormat, ATableInUseElsewhereIsNotReplaced) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_SH), 0);
   try {
-    TableWriter w(dir.file("T"), sampleSpec());
+    TableWriter w(dir.file("T"), sampleDef());
     ADD_FAILURE() << "the table was opened for writing while in use";
   } catch (const kit::Error& e) {
     EXPECT_EQ(e.GENCODE, kit::EG_SHARED);

@@ -203,7 +203,7 @@ TEST(TableEdit, ARebuildWaitsForTheIndexByteLockOfAnotherWriter) {
 
 TEST(TableEdit, ATableBeingCreatedCannotBeEdited) {
   ScratchDir dir("edit");
-  dbfw::TableSpec s = shopgen::paramsSpec();
+  dbfw::TableDef s = shopgen::paramsDef();
   { dbfw::TableWriter(dir.file("Params"), s).finish(); }
   dbfw::TableWriter creating(dir.file("Params"), s);
   try {
@@ -235,7 +235,7 @@ TEST(TableEdit, DamagedFilesGiveAnErrorNotACrash) {
   };
   for (const Damage& d : cases) {
     ScratchDir dir("edit");
-    dbfw::TableSpec s = shopgen::paramsSpec();
+    dbfw::TableDef s = shopgen::paramsDef();
     s.tags = {{"Empresa", "EMPRESA"}};
     {
       dbfw::TableWriter w(dir.file("Params"), s);

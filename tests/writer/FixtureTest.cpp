@@ -26,21 +26,21 @@ std::string fixture(const std::string& name) { return (testing_support::fixtures
 // Writes a copy of a fixture table from its own records and tags.
 void rewriteFixture(const std::string& fixtureTable, const std::string& outTable) {
   const readers::Dbf src = readers::readDbf(fixture(fixtureTable + ".dbf"));
-  dbfw::TableSpec spec;
-  spec.codePage = src.codePage;
-  spec.lastUpdate = kit::Date::fromYmd(src.year, src.month, src.day);
+  dbfw::TableDef def;
+  def.codePage = src.codePage;
+  def.lastUpdate = kit::Date::fromYmd(src.year, src.month, src.day);
   for (const readers::DbfField& f : src.fields)
-    spec.fields.push_back({f.name, static_cast<dbfw::FieldType>(f.type), f.length, f.decimals});
+    def.fields.push_back({f.name, static_cast<dbfw::FieldType>(f.type), f.length, f.decimals});
   if (std::filesystem::exists(fixture(fixtureTable + ".cdx"))) {
     std::vector<readers::CdxTree> tags = readers::readCdx(fixture(fixtureTable + ".cdx")).tags;
     std::sort(tags.begin(), tags.end(), [](const auto& a, const auto& b) { return a.header < b.header; });
     for (const readers::CdxTree& t : tags)
-      spec.tags.push_back({t.name, t.expression, t.descending, (t.options & 1) != 0, t.forExpression});
+      def.tags.push_back({t.name, t.expression, t.descending, (t.options & 1) != 0, t.forExpression});
   }
   const bool memo = std::filesystem::exists(fixture(fixtureTable + ".fpt"));
   const readers::Fpt fpt = memo ? readers::readFpt(fixture(fixtureTable + ".fpt")) : readers::Fpt{};
 
-  dbfw::TableWriter w(outTable, spec);
+  dbfw::TableWriter w(outTable, def);
   for (std::uint32_t r = 1; r <= src.count; ++r) {
     std::vector<kit::Value> row;
     for (const readers::DbfField& f : src.fields) {

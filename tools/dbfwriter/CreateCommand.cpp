@@ -45,10 +45,10 @@ std::vector<std::string> split(const std::string& s, char sep) {
   return out;
 }
 
-FieldSpec parseField(const std::string& text) {
+FieldDef parseField(const std::string& text) {
   const std::vector<std::string> p = split(text, ':');
   if (p.size() < 2 || p.size() > 4 || p[1].size() != 1) throw Usage{"bad --field " + text};
-  FieldSpec f;
+  FieldDef f;
   f.name = p[0];
   const char t = static_cast<char>(std::toupper(static_cast<unsigned char>(p[1][0])));
   if (t != 'C' && t != 'N' && t != 'D' && t != 'L' && t != 'M') throw Usage{"unknown field type in " + text};
@@ -58,10 +58,10 @@ FieldSpec parseField(const std::string& text) {
   return f;
 }
 
-TagSpec parseTag(const std::string& text) {
+TagDef parseTag(const std::string& text) {
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos || eq == 0) throw Usage{"bad --tag " + text};
-  TagSpec t;
+  TagDef t;
   t.name = text.substr(0, eq);
   const std::vector<std::string> p = split(text.substr(eq + 1), ';');
   if (p.empty() || p[0].empty()) throw Usage{"tag without expression: " + text};
@@ -134,7 +134,7 @@ class NoMemo final : public MemoSink {
   std::uint32_t store(std::string_view) override { return 1; }
 };
 
-std::vector<Row> readRows(const std::string& source, const TableSpec& spec) {
+std::vector<Row> readRows(const std::string& source, const TableDef& def) {
   std::vector<Row> rows;
   if (source.empty()) return rows;
   std::ifstream file;
@@ -144,8 +144,8 @@ std::vector<Row> readRows(const std::string& source, const TableSpec& spec) {
     if (!file) fail("cannot read the rows file", source, kit::EG_OPEN);
     in = &file;
   }
-  const RecordEncoder encoder(layoutFields(spec.fields));
-  const char* codePage = kit::codePageForMark(spec.codePage);
+  const RecordEncoder encoder(layoutFields(def.fields));
+  const char* codePage = kit::codePageForMark(def.codePage);
   NoMemo noMemo;
   std::string line, record;
   for (int number = 1; std::getline(*in, line); ++number) {
@@ -169,7 +169,7 @@ std::vector<Row> readRows(const std::string& source, const TableSpec& spec) {
 int dbftoolCreate(const std::vector<std::string>& args) {
   try {
     std::string table, rowsFile;
-    TableSpec spec;
+    TableDef def;
     bool replace = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -177,14 +177,14 @@ int dbftoolCreate(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) throw Usage{a + " needs a value"};
         return args[++i];
       };
-      if (a == "--field") spec.fields.push_back(parseField(next()));
-      else if (a == "--tag") spec.tags.push_back(parseTag(next()));
+      if (a == "--field") def.fields.push_back(parseField(next()));
+      else if (a == "--tag") def.tags.push_back(parseTag(next()));
       else if (a == "--rows") rowsFile = next();
-      else if (a == "--codepage") spec.codePage = parseCodePage(next());
-      else if (a == "--blocksize") spec.memoBlockSize = parseInt(next(), "block size");
+      else if (a == "--codepage") def.codePage = parseCodePage(next());
+      else if (a == "--blocksize") def.memoBlockSize = parseInt(next(), "block size");
       else if (a == "--date") {
-        spec.lastUpdate = kit::Date::fromDtos(next());
-        if (spec.lastUpdate.empty()) throw Usage{"bad --date " + args[i]};
+        def.lastUpdate = kit::Date::fromDtos(next());
+        if (def.lastUpdate.empty()) throw Usage{"bad --date " + args[i]};
       } else if (a == "--replace") replace = true;
       else if (a == "--help" || a == "-h") {
         std::fputs(dbftoolCreateUsage(), stdout);
@@ -194,12 +194,12 @@ int dbftoolCreate(const std::vector<std::string>& args) {
       else throw Usage{"more than one table named"};
     }
     if (table.empty()) throw Usage{"no table named"};
-    if (spec.fields.empty()) throw Usage{"no --field given"};
+    if (def.fields.empty()) throw Usage{"no --field given"};
 
-    const std::vector<Row> rows = readRows(rowsFile, spec);
+    const std::vector<Row> rows = readRows(rowsFile, def);
     const std::string path = dbfPathFor(table);
     if (!replace && std::filesystem::exists(path)) fail("table exists (use --replace)", path, kit::EG_CREATE);
-    TableWriter writer(table, spec);
+    TableWriter writer(table, def);
     for (const Row& r : rows) writer.append(r.values, r.deleted);
     writer.finish();
     return 0;

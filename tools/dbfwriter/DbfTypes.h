@@ -13,14 +13,14 @@ namespace dbfw {
 // (kept as their letter); those can be copied but not encoded or indexed.
 enum class FieldType : char { Character = 'C', Numeric = 'N', Date = 'D', Logical = 'L', Memo = 'M' };
 
-struct FieldSpec {
+struct FieldDef {
   std::string name = {};  // 1 to 10 characters: a letter, then letters, digits or '_'
   FieldType type = FieldType::Character;
   int length = 0;    // 0: the fixed width of D (8), L (1) and M (10)
   int decimals = 0;  // N only
 };
 
-struct TagSpec {
+struct TagDef {
   std::string name = {};        // 1 to 10 characters; stored upper case
   std::string expression = {}; // FIELD, UPPER(expr), DTOS(datefield), expr+expr of character parts
   bool descending = false;
@@ -29,9 +29,9 @@ struct TagSpec {
   std::string forExpression = {};
 };
 
-struct TableSpec {
-  std::vector<FieldSpec> fields;
-  std::vector<TagSpec> tags;        // none: no compound index is written
+struct TableDef {
+  std::vector<FieldDef> fields;
+  std::vector<TagDef> tags;         // none: no compound index is written
   unsigned char codePage = 0x03;    // header mark; 0x03 is Windows-1252
   int memoBlockSize = 64;           // FPT block size in bytes (32 to 16384)
   kit::Date lastUpdate;             // the header's date; empty: today
@@ -47,7 +47,7 @@ struct FieldLayout {
 };
 
 // Checks the field definitions and places the fields; raises kit::Error on a bad one.
-std::vector<FieldLayout> layoutFields(const std::vector<FieldSpec>& definitions);
+std::vector<FieldLayout> layoutFields(const std::vector<FieldDef>& definitions);
 // 1 (the deleted mark) plus every field's length.
 int recordLength(const std::vector<FieldLayout>& fields);
 // Index of the named field (case ignored), -1 when absent.

@@ -1,7 +1,7 @@
 // Writing dBase tables in the published FoxPro-compatible formats: the DBF
 // table, its FPT memo file and its structural CDX compound index.
 //
-//   dbfw::TableSpec def;
+//   dbfw::TableDef def;
 //   def.fields = {{"CODIGO", dbfw::FieldType::Character, 15}, {"PRECIO1", dbfw::FieldType::Numeric, 12, 2}};
 //   def.tags = {{"Codigo", "CODIGO"}};
 //   dbfw::TableWriter w("Datos/Articulo", def);
@@ -35,7 +35,7 @@ class TableWriter {
   // memo file and index when the definition has memo fields and tags, replacing
   // files of those names; stale companions are removed. Raises kit::Error
   // on a bad definition or when another program has one of the files open.
-  TableWriter(const std::string& table, TableSpec spec);
+  TableWriter(const std::string& table, TableDef def);
   // An unfinished table is removed: a half-written one is no use to anybody.
   ~TableWriter();
   TableWriter(const TableWriter&) = delete;
@@ -60,7 +60,7 @@ class TableWriter {
  private:
   void flushRecords();
 
-  TableSpec spec_;
+  TableDef def_;
   RecordEncoder encoder_;
   DbfHeader header_;
   File dbf_, fpt_, cdx_;
@@ -83,7 +83,7 @@ class TableEditor {
   explicit TableEditor(const std::string& table);
 
   const DbfHeader& header() const { return header_; }
-  const std::vector<TagSpec>& tags() const { return tags_; }
+  const std::vector<TagDef>& tags() const { return tags_; }
   std::uint32_t recordCount() const { return header_.records; }
 
   // The record's bytes, deleted mark first.
@@ -106,14 +106,14 @@ class TableEditor {
   std::string path_;
   File dbf_, fpt_, cdx_;
   DbfHeader header_;
-  std::vector<TagSpec> tags_;
+  std::vector<TagDef> tags_;
   std::uint32_t counter_ = 0;
   std::unique_ptr<MemoWriter> memo_;
 };
 
 // Tag definitions and the highest update counter of an existing compound index.
 struct IndexDescription {
-  std::vector<TagSpec> tags;  // in the order of their headers in the file
+  std::vector<TagDef> tags;  // in the order of their headers in the file
   std::uint32_t counter = 0;
 };
 IndexDescription describeIndex(const File& cdx);

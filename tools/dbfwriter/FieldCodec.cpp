@@ -38,12 +38,12 @@ int fixedWidth(FieldType t) {
 
 }  // namespace
 
-std::vector<FieldLayout> layoutFields(const std::vector<FieldSpec>& definitions) {
+std::vector<FieldLayout> layoutFields(const std::vector<FieldDef>& definitions) {
   if (definitions.empty()) fail("a table needs at least one field", "fields", kit::EG_ARG);
   if (definitions.size() > 255) fail("a table holds at most 255 fields", "fields", kit::EG_ARG);
   std::vector<FieldLayout> out;
   int offset = 1;
-  for (const FieldSpec& s : definitions) {
+  for (const FieldDef& s : definitions) {
     if (!validName(s.name)) fail("invalid field name", s.name, kit::EG_ARG);
     FieldLayout f;
     f.name = kit::upper(s.name);

@@ -120,12 +120,12 @@ std::uint32_t appendTree(std::vector<unsigned char>& image, std::uint32_t base, 
   return level.offsets[0];
 }
 
-IndexBuilder::IndexBuilder(std::vector<TagSpec> tags, const std::vector<FieldLayout>& fields) {
-  for (TagSpec& t : tags) {
+IndexBuilder::IndexBuilder(std::vector<TagDef> tags, const std::vector<FieldLayout>& fields) {
+  for (TagDef& t : tags) {
     if (!validTagName(t.name)) fail("invalid tag name", t.name, kit::EG_ARG);
     t.name = kit::upper(t.name);
     for (const Tag& other : tags_)
-      if (other.spec.name == t.name) fail("duplicate tag name", t.name, kit::EG_ARG);
+      if (other.def.name == t.name) fail("duplicate tag name", t.name, kit::EG_ARG);
     if (t.expression.size() + t.forExpression.size() + 2 > 512)
       fail("tag expressions longer than 510 characters", t.name, kit::EG_ARG);
     KeyExpression key = KeyExpression::compile(t.expression, fields);
@@ -163,7 +163,7 @@ std::vector<unsigned char> IndexBuilder::build(const RecordScanner& scan, std::u
       const int c = std::memcmp(k + a * kl, k + b * kl, kl);
       return c < 0 || (c == 0 && a < b);
     });
-    if (tag.spec.unique) {
+    if (tag.def.unique) {
       // The first record of each key stays.
       std::size_t out = 0;
       for (std::size_t i = 0; i < order.size(); ++i)
@@ -179,12 +179,12 @@ std::vector<unsigned char> IndexBuilder::build(const RecordScanner& scan, std::u
         nodes, headerAt + kIndexHeaderSize, tag.key.length(), tag.key.padByte(), order.size(),
         [&](std::size_t i) { return k + order[i] * kl; }, [&](std::size_t i) { return recnos[order[i]]; });
     unsigned char options = kOptCompact | kOptCompound;
-    if (tag.spec.unique) options |= kOptUnique;
-    if (!tag.spec.forExpression.empty()) options |= kOptFor;
-    writeIndexHeader(file.data() + headerAt, root, tag.key.length(), options, tag.spec.descending,
-                     tag.spec.expression, tag.spec.forExpression, counter);
+    if (tag.def.unique) options |= kOptUnique;
+    if (!tag.def.forExpression.empty()) options |= kOptFor;
+    writeIndexHeader(file.data() + headerAt, root, tag.key.length(), options, tag.def.descending,
+                     tag.def.expression, tag.def.forExpression, counter);
     file.insert(file.end(), nodes.begin(), nodes.end());
-    std::string name = tag.spec.name;
+    std::string name = tag.def.name;
     name.resize(kTagNameLength, ' ');
     directory.push_back(DirEntry{name, headerAt});
   }

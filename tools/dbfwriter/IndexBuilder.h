@@ -41,7 +41,7 @@ void writeIndexHeader(unsigned char* header, std::uint32_t root, int keyLength, 
 class IndexBuilder {
  public:
   // Checks and compiles the tags; raises kit::Error on a bad tag.
-  IndexBuilder(std::vector<TagSpec> tags, const std::vector<FieldLayout>& fields);
+  IndexBuilder(std::vector<TagDef> tags, const std::vector<FieldLayout>& fields);
 
   // The whole compound index file for the records that scan visits; every
   // header carries the update counter.
@@ -54,7 +54,7 @@ class IndexBuilder {
 
  private:
   struct Tag {
-    TagSpec spec;
+    TagDef def;
     KeyExpression key;
     ForCondition condition;
   };

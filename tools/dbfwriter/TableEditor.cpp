@@ -74,7 +74,7 @@ IndexDescription describeIndex(const File& cdx) {
     if (std::uint64_t{offset} + kIndexHeaderSize > size) damagedIndex(cdx, "tag header outside the file");
     unsigned char h[kIndexHeaderSize];
     cdx.readAt(offset, h, sizeof h);
-    TagSpec t;
+    TagDef t;
     t.name = name;
     t.unique = (h[14] & kOptUnique) != 0;
     t.descending = le16(h + 502) != 0;

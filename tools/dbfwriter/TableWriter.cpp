@@ -16,9 +16,9 @@ void removeQuietly(const std::string& path) {
 
 }  // namespace
 
-TableWriter::TableWriter(const std::string& table, TableSpec spec)
-    : spec_(std::move(spec)), encoder_(layoutFields(spec_.fields)) {
-  const IndexBuilder checkTags(spec_.tags, encoder_.fields());  // bad tags fail before any file is touched
+TableWriter::TableWriter(const std::string& table, TableDef def)
+    : def_(std::move(def)), encoder_(layoutFields(def_.fields)) {
+  const IndexBuilder checkTags(def_.tags, encoder_.fields());  // bad tags fail before any file is touched
   const bool memo = hasMemo(encoder_.fields());
   const std::string path = dbfPathFor(table);
   const std::string fptPath = companionPath(path, ".fpt");
@@ -35,7 +35,7 @@ TableWriter::TableWriter(const std::string& table, TableSpec spec)
       fpt_ = File::open(fptPath, true);
       fpt_.shareLock(true);
     }
-    if (!spec_.tags.empty()) {
+    if (!def_.tags.empty()) {
       cdx_ = File::open(cdxPath, true);
       cdx_.shareLock(true);
     }
@@ -45,20 +45,20 @@ TableWriter::TableWriter(const std::string& table, TableSpec spec)
     cdx_.close();
     if (!existed[0]) removeQuietly(path);
     if (memo && !existed[1]) removeQuietly(fptPath);
-    if (!spec_.tags.empty() && !existed[2]) removeQuietly(cdxPath);
+    if (!def_.tags.empty() && !existed[2]) removeQuietly(cdxPath);
     throw;
   }
   if (!memo) removeQuietly(fptPath);
-  if (spec_.tags.empty()) removeQuietly(cdxPath);
+  if (def_.tags.empty()) removeQuietly(cdxPath);
 
   dbf_.truncate(0);
   if (cdx_.isOpen()) cdx_.truncate(0);
-  if (memo) memo_ = std::make_unique<MemoWriter>(MemoWriter::create(fpt_, spec_.memoBlockSize));
+  if (memo) memo_ = std::make_unique<MemoWriter>(MemoWriter::create(fpt_, def_.memoBlockSize));
 
   header_.version = memo ? kVersionFoxMemo : kVersionPlain;
-  header_.lastUpdate = spec_.lastUpdate.empty() ? kit::Date::today() : spec_.lastUpdate;
-  header_.flags = spec_.tags.empty() ? 0 : kFlagStructuralIndex;
-  header_.codePage = spec_.codePage;
+  header_.lastUpdate = def_.lastUpdate.empty() ? kit::Date::today() : def_.lastUpdate;
+  header_.flags = def_.tags.empty() ? 0 : kFlagStructuralIndex;
+  header_.codePage = def_.codePage;
   header_.fields = encoder_.fields();
   header_.headerLength = headerLengthFor(header_.fields.size());
   header_.recordLength = static_cast<std::uint32_t>(encoder_.length());
@@ -111,7 +111,7 @@ void TableWriter::finish() {
   writeCountAndDate(dbf_, header_.lastUpdate, records_);
   if (memo_) memo_->finish();
   if (cdx_.isOpen()) {
-    const IndexBuilder builder(spec_.tags, header_.fields);
+    const IndexBuilder builder(def_.tags, header_.fields);
     builder.write(cdx_, [&](const RecordVisitor& visit) { scanRecords(dbf_, header_, visit); }, 0);
   }
   finished_ = true;

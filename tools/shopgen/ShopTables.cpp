@@ -1,8 +1,12 @@
 #include "ShopTables.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "CodePage.h"
 #include "DbfWriter.h"
@@ -12,8 +16,8 @@ namespace shopgen {
 
 using dbfw::FieldType;
 
-dbfw::TableSpec articuloSpec() {
-  dbfw::TableSpec s;
+dbfw::TableDef articuloDef() {
+  dbfw::TableDef s;
   s.fields = {
       {"CODIGO", FieldType::Character, 15},   {"DESCRIP", FieldType::Character, 40},
       {"UNIMEDIDA", FieldType::Character, 6}, {"EXISTENCIA", FieldType::Numeric, 14, 3},
@@ -35,15 +39,15 @@ dbfw::TableSpec articuloSpec() {
   return s;
 }
 
-dbfw::TableSpec artSinnmSpec() {
-  dbfw::TableSpec s;
+dbfw::TableDef artSinnmDef() {
+  dbfw::TableDef s;
   s.fields = {{"SINONIMO", FieldType::Character, 15}, {"CODIGO", FieldType::Character, 15}};
   s.tags = {{"Sinonimo", "SINONIMO"}, {"Codigo", "CODIGO"}};
   return s;
 }
 
-dbfw::TableSpec paramsSpec() {
-  dbfw::TableSpec s;
+dbfw::TableDef paramsDef() {
+  dbfw::TableDef s;
   s.fields = {{"EMPRESA", FieldType::Character, 30},
               {"PRECIOVTA", FieldType::Numeric, 1},
               {"ORDEN", FieldType::Numeric, 3}};
@@ -148,26 +152,53 @@ const std::vector<DemoSynonym>& demoSynonyms() {
 }
 
 std::uint32_t lineColour(const std::string& linea) {
-  if (linea == "LAC") return 0x2F6DB5;
-  if (linea == "CAR") return 0xB5412F;
-  if (linea == "ABA") return 0xD98E04;
-  if (linea == "HIG") return 0x7B4FA8;
-  if (linea == "PAN") return 0x9C6B30;
-  if (linea == "FRU") return 0x3E9B3A;
-  if (linea == "BEB") return 0x1B998B;
-  if (linea == "LIM") return 0x5A6B7C;
-  if (linea == "ELE") return 0x333A45;
+  static constexpr std::pair<std::string_view, std::uint32_t> kColours[] = {
+      {"LAC", 0x2F6DB5}, {"CAR", 0xB5412F}, {"ABA", 0xD98E04}, {"HIG", 0x7B4FA8}, {"PAN", 0x9C6B30},
+      {"FRU", 0x3E9B3A}, {"BEB", 0x1B998B}, {"LIM", 0x5A6B7C}, {"ELE", 0x333A45},
+  };
+  for (const auto& [line, colour] : kColours)
+    if (linea == line) return colour;
   return 0x777777;
 }
 
 namespace {
 
-void writeParams(const std::string& path, int precioVta, kit::Date date) {
-  dbfw::TableSpec spec = paramsSpec();
-  spec.lastUpdate = date;
-  dbfw::TableWriter w(path, spec);
-  w.append({cp1252("Abarrotes La Esperanza"), precioVta, 1});
+// Writes a whole table dated `date` (empty: today); fill appends the records.
+void writeTable(const std::string& path, dbfw::TableDef def, kit::Date date,
+                const std::function<void(dbfw::TableWriter&)>& fill) {
+  def.lastUpdate = date;
+  dbfw::TableWriter w(path, std::move(def));
+  fill(w);
   w.finish();
+}
+
+// An Articulo record by field; texts already in Windows-1252.
+struct ArticuloRecord {
+  std::string codigo;
+  std::string descrip;
+  std::string unidad;
+  double existencia = 0;
+  std::array<double, 6> precios{};  // PRECIO1..PRECIO5, PRECIOMIN
+  double impuesto = 0;
+  std::string foto;  // "": no photo
+  std::string linea;
+  double costo = 0;
+  kit::Date alta;
+  bool activo = true;
+  std::string notas;  // "": no memo
+};
+
+// The record's values in the order of articuloDef()'s fields; `row` is
+// reused so that a big table does not allocate a row per record.
+void articuloValues(ArticuloRecord&& r, std::vector<kit::Value>& row) {
+  row = {std::move(r.codigo), std::move(r.descrip), std::move(r.unidad), r.existencia,
+         r.precios[0], r.precios[1], r.precios[2], r.precios[3], r.precios[4], r.precios[5],
+         r.impuesto, std::move(r.foto), std::move(r.linea), r.costo, r.alta, r.activo, std::move(r.notas)};
+}
+
+void writeParams(const std::string& path, int precioVta, kit::Date date) {
+  writeTable(path, paramsDef(), date,
+             [&](dbfw::TableWriter& w) { w.append({cp1252("Abarrotes La Esperanza"), precioVta, 1}); });
 }
 
 }  // namespace
@@ -180,23 +211,28 @@ void writeDemoShop(const std::string& dir, const DemoOptions& options) {
   for (const char* sub : {"Datos", "Imagenes", "Usuarios"}) fs::create_directories(root / sub);
   const std::string datos = (root / "Datos").string() + "/";
 
-  dbfw::TableSpec art = articuloSpec();
-  art.lastUpdate = options.date;
-  dbfw::TableWriter articulos(datos + "Articulo", art);
-  for (const DemoArticle& a : demoArticles()) {
-    const double p5 = a.precios[4];
-    articulos.append({a.codigo, cp1252(a.descrip), a.unidad, a.existencia, a.precios[0], a.precios[1], a.precios[2],
-                      a.precios[3], a.precios[4], a.precios[5], a.impuesto, a.foto, a.linea,
-                      std::round(p5 * 0.72 * 10000) / 10000, a.alta, !a.deleted, cp1252(a.notas)},
-                     a.deleted);
-  }
-  articulos.finish();
-
-  dbfw::TableSpec sin = artSinnmSpec();
-  sin.lastUpdate = options.date;
-  dbfw::TableWriter sinonimos(datos + "ArtSinnm", sin);
-  for (const DemoSynonym& s : demoSynonyms()) sinonimos.append({s.sinonimo, s.codigo});
-  sinonimos.finish();
+  writeTable(datos + "Articulo", articuloDef(), options.date, [](dbfw::TableWriter& w) {
+    std::vector<kit::Value> row;
+    for (const DemoArticle& a : demoArticles()) {
+      articuloValues({.codigo = a.codigo,
+                      .descrip = cp1252(a.descrip),
+                      .unidad = a.unidad,
+                      .existencia = a.existencia,
+                      .precios = std::to_array(a.precios),
+                      .impuesto = a.impuesto,
+                      .foto = a.foto,
+                      .linea = a.linea,
+                      .costo = std::round(a.precios[4] * 0.72 * 10000) / 10000,
+                      .alta = a.alta,
+                      .activo = !a.deleted,
+                      .notas = cp1252(a.notas)},
+                     row);
+      w.append(row, a.deleted);
+    }
+  });
+  writeTable(datos + "ArtSinnm", artSinnmDef(), options.date, [](dbfw::TableWriter& w) {
+    for (const DemoSynonym& s : demoSynonyms()) w.append({s.sinonimo, s.codigo});
+  });
 
   writeParams(datos + "Params", options.precioVta, options.date);
 
@@ -294,48 +330,40 @@ void writeBulkShop(const std::string& dir, std::uint32_t articles, std::uint64_t
   for (const char* b : kBrands) brands.push_back(cp1252(b));
   const kit::Date firstAlta = kit::Date::fromYmd(2015, 1, 1);
 
-  dbfw::TableSpec art = articuloSpec();
-  art.lastUpdate = date;
-  dbfw::TableWriter articulos(base + "Articulo", art);
-  std::vector<kit::Value> row;
-  for (std::uint32_t i = 0; i < articles; ++i) {
-    Dice d(seed, i);
-    const std::size_t productIndex = d.below(std::size(kProducts));
-    const Size& size = pick(kSizes, d);
-    std::string descrip = products[productIndex] + " " + variants[d.below(variants.size())] + " " +
-                          brands[d.below(brands.size())] + " " + size.text;
-    const double price = 5 + static_cast<double>(d.below(200000)) / 100;
-    const bool taxed = d.below(10) < 6;
-    const double stock = static_cast<double>(d.below(1000000)) / 1000 - 5;
-    const kit::Date alta{firstAlta.julian + static_cast<std::int32_t>(d.below(3650))};
-    const bool active = d.below(100) != 0;
-    row = {bulkArticleCode(i, seed),
-           std::move(descrip),
-           size.unit,
-           stock,
-           cents(price),
-           cents(price * 0.98),
-           cents(price * 0.96),
-           cents(price * 0.94),
-           cents(price * 0.92),
-           cents(price * 0.85),
-           taxed ? 16 : 0,
-           kit::Value(),
-           pick(kLines, d),
-           std::round(price * 0.7 * 10000) / 10000,
-           alta,
-           active,
-           i % 1000 == 0 ? kit::Value(cp1252("Nota del artículo ") + std::to_string(i)) : kit::Value()};
-    articulos.append(row, i % 1000 == 999);
-  }
-  articulos.finish();
-
-  dbfw::TableSpec sin = artSinnmSpec();
-  sin.lastUpdate = date;
-  dbfw::TableWriter sinonimos(base + "ArtSinnm", sin);
-  for (std::uint32_t i = 3; i < articles; i += 10) sinonimos.append({bulkSynonymCode(i, seed), bulkArticleCode(i, seed)});
-  sinonimos.append({"NOEXISTE", "NOEXISTE00001"});
-  sinonimos.finish();
+  writeTable(base + "Articulo", articuloDef(), date, [&](dbfw::TableWriter& w) {
+    std::vector<kit::Value> row;
+    for (std::uint32_t i = 0; i < articles; ++i) {
+      Dice d(seed, i);
+      const std::size_t productIndex = d.below(std::size(kProducts));
+      const Size& size = pick(kSizes, d);
+      std::string descrip = products[productIndex] + " " + variants[d.below(variants.size())] + " " +
+                            brands[d.below(brands.size())] + " " + size.text;
+      const double price = 5 + static_cast<double>(d.below(200000)) / 100;
+      const bool taxed = d.below(10) < 6;
+      const double stock = static_cast<double>(d.below(1000000)) / 1000 - 5;
+      const kit::Date alta{firstAlta.julian + static_cast<std::int32_t>(d.below(3650))};
+      const bool active = d.below(100) != 0;
+      articuloValues({.codigo = bulkArticleCode(i, seed),
+                      .descrip = std::move(descrip),
+                      .unidad = size.unit,
+                      .existencia = stock,
+                      .precios = {cents(price), cents(price * 0.98), cents(price * 0.96), cents(price * 0.94),
+                                  cents(price * 0.92), cents(price * 0.85)},
+                      .impuesto = taxed ? 16.0 : 0.0,
+                      .foto = {},
+                      .linea = pick(kLines, d),
+                      .costo = std::round(price * 0.7 * 10000) / 10000,
+                      .alta = alta,
+                      .activo = active,
+                      .notas = i % 1000 == 0 ? cp1252("Nota del artículo ") + std::to_string(i) : std::string()},
+                     row);
+      w.append(row, i % 1000 == 999);
+    }
+  });
+  writeTable(base + "ArtSinnm", artSinnmDef(), date, [&](dbfw::TableWriter& w) {
+    for (std::uint32_t i = 3; i < articles; i += 10) w.append({bulkSynonymCode(i, seed), bulkArticleCode(i, seed)});
+    w.append({"NOEXISTE", "NOEXISTE00001"});
+  });
 
   writeParams(base + "Params", 1, date);
 

@@ -11,9 +11,9 @@
 
 namespace shopgen {
 
-dbfw::TableSpec articuloSpec();  // Articulo: fields, tags Codigo, Descrip, Linea, Existencia, Alta
-dbfw::TableSpec artSinnmSpec();  // ArtSinnm: SINONIMO, CODIGO; tags Sinonimo, Codigo
-dbfw::TableSpec paramsSpec();    // Params: EMPRESA, PRECIOVTA, ORDEN; no index
+dbfw::TableDef articuloDef();  // Articulo: fields, tags Codigo, Descrip, Linea, Existencia, Alta
+dbfw::TableDef artSinnmDef();  // ArtSinnm: SINONIMO, CODIGO; tags Sinonimo, Codigo
+dbfw::TableDef paramsDef();    // Params: EMPRESA, PRECIOVTA, ORDEN; no index
 
 // The EAN-13 check digit of twelve digits.
 char eanCheckDigit(const std::string& twelveDigits);
