@@ -10,6 +10,7 @@
 #include "qBitacora.h"
 
 using qtools::qBitacora;
+using sessions_test::isoToday;
 using sessions_test::readBytes;
 using sessions_test::writeBytes;
 namespace fs = std::filesystem;
@@ -45,18 +46,9 @@ std::string firstLine(const kit::Date& d, int secs) {
 
 std::string clockOnly(const kit::Date&, int secs) { return hms(secs); }
 
-std::string isoToday() {
-  int y, m, d;
-  kit::Date::today().ymd(y, m, d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
-}
-
-class BitacoraTest : public testing::Test {
+class BitacoraTest : public sessions_test::UsersFolderTest {
  protected:
-  void SetUp() override { sessions_test::setSetting("DIR_Usuarios", dir.folder()); }
-  testing_support::ScratchDir dir{"log"};
+  BitacoraTest() : UsersFolderTest("log") {}
 };
 
 }  // namespace
