@@ -6,11 +6,9 @@
 #include <string>
 
 #include "SessionsSupport.h"
-#include "TestSupport.h"
 #include "qBitacora.h"
 
 using qtools::qBitacora;
-using sessions_test::isoToday;
 using sessions_test::readBytes;
 using sessions_test::writeBytes;
 namespace fs = std::filesystem;
@@ -57,9 +55,10 @@ TEST_F(BitacoraTest, NewStartsTheDaysFileWithItsFirstLineInWindows1252) {
   const kit::Timestamp before = kit::Timestamp::now();
   qBitacora log("Quorel1");
   const kit::Timestamp after = kit::Timestamp::now();
-  EXPECT_EQ(log.cFileLog, "Quorel1(" + isoToday() + ").txt");
+  EXPECT_EQ(log.cFileLog, "Quorel1(" + sessions_test::isoToday() + ").txt");
   EXPECT_EQ(log.cDir, dir.folder() + "Bitacoras/");
-  const std::string bytes = readBytes(dir.folder() + "Bitacoras/Quorel1(" + isoToday() + ").txt");
+  const std::string bytes =
+      readBytes(dir.folder() + "Bitacoras/Quorel1(" + sessions_test::isoToday() + ").txt");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.back(), '\x1A');
   EXPECT_TRUE(during(before, after, firstLine).count(bytes.substr(0, bytes.size() - 1)))
@@ -73,7 +72,7 @@ TEST_F(BitacoraTest, NewStartsTheDaysFileWithItsFirstLineInWindows1252) {
 
   // Without a name.
   qBitacora plain;
-  EXPECT_EQ(plain.cFileLog, "Bitacora.txt(" + isoToday() + ").txt");
+  EXPECT_EQ(plain.cFileLog, "Bitacora.txt(" + sessions_test::isoToday() + ").txt");
   EXPECT_TRUE(fs::exists(plain.path()));
 }
 

@@ -6,7 +6,6 @@
 
 #include "Process.h"
 #include "SessionsSupport.h"
-#include "TestSupport.h"
 #include "qToolsDisk.h"
 #include "qUsers.h"
 

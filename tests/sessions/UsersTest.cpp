@@ -7,11 +7,9 @@
 #include "LogDebug.h"
 #include "Os.h"
 #include "SessionsSupport.h"
-#include "TestSupport.h"
 #include "qUsers.h"
 
 using qtools::QUser;
-using sessions_test::isoToday;
 using sessions_test::readBytes;
 using sessions_test::writeBytes;
 namespace fs = std::filesystem;
@@ -107,7 +105,8 @@ TEST_F(UsersTest, FirstStartUserIsThe398ByteFile) {
   EXPECT_TRUE(user.PassWOk(""));
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<qtools::qFile>>(user.hUser));
   ASSERT_TRUE(user.oBitacora);
-  const fs::path log = dir.path() / "Bitacoras" / ("Quorel1(" + isoToday() + ").txt");
+  const fs::path log =
+      dir.path() / "Bitacoras" / ("Quorel1(" + sessions_test::isoToday() + ").txt");
   EXPECT_EQ(user.oBitacora->path(), log.string());
   EXPECT_TRUE(fs::exists(log));
   EXPECT_EQ(readBytes(log.string()).substr(0, 10), "Bit\xE1" "cora: ");
