@@ -49,6 +49,18 @@ std::string sqlConnectText() {
   return connector->Connect();
 }
 
+// A new SQL data source of the given kind on the driver's connection text,
+// then opened the way its kind is (`open`). Runs in the caller's frame.
+template <class Source, class Open>
+std::shared_ptr<Source> sqlDataSource(kit::Object* owner, Open open) {
+  auto source = std::make_shared<Source>(owner);
+  KIT_LINE;
+  source->cConnect = sqlConnectText();
+  KIT_LINE;
+  open(*source);
+  return source;
+}
+
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Letters of Windows-1252 beyond ASCII (accented letters, Ñ ñ ...).
@@ -245,22 +257,14 @@ std::shared_ptr<kit::TCdxDataSource> CDX_DATASOURCE(kit::Object* owner,
 
 std::shared_ptr<kit::TOdbcDataSource> ODBC_DATASOURCE(kit::Object* owner) {
   KIT_ROUTINE("ODBC_DATASOURCE");
-  auto source = std::make_shared<kit::TOdbcDataSource>(owner);
-  KIT_LINE;
-  source->cConnect = sqlConnectText();
-  KIT_LINE;
-  source->Create(owner);
-  return source;
+  return sqlDataSource<kit::TOdbcDataSource>(
+      owner, [owner](kit::TOdbcDataSource& source) { source.Create(owner); });
 }
 
 std::shared_ptr<kit::TAdoDataSource> ADO_DATASOURCE(kit::Object* owner) {
   KIT_ROUTINE("ADO_DATASOURCE");
-  auto source = std::make_shared<kit::TAdoDataSource>(owner);
-  KIT_LINE;
-  source->cConnect = sqlConnectText();
-  KIT_LINE;
-  source->SetConnected(true);
-  return source;
+  return sqlDataSource<kit::TAdoDataSource>(
+      owner, [](kit::TAdoDataSource& source) { source.SetConnected(true); });
 }
 
 std::string QDBFILEEXT() { return textIs(setting("ADS_RDD"), "_ADTADI_") ? ".adt" : ".dbf"; }

@@ -40,21 +40,32 @@ class Kiosk {
   QProcess process_;
 };
 
-TEST(Slots, TwoKiosksHoldTheFirstTwoSlotsAndAThirdFindsNoneAndEnds) {
-  KioskSetup setup;
-  setup.writeDemoIni();
-  setup.addSlot("Quorel1");
-  setup.addSlot("Quorel2");
-  // The kiosk program reads Quorel.Ini beside itself: a copy of it sits in
-  // the installation's folder.
-  const std::string program = setup.appDir + "quorel";
-  fs::copy_file(QUOREL_KIOSK, program);
+// An installation on the demo shop with the slots Quorel1 and Quorel2, and
+// the kiosk program copied into it: the program reads Quorel.Ini beside itself.
+class Slots : public testing::Test {
+ protected:
+  void SetUp() override {
+    setup.writeDemoIni();
+    setup.addSlot("Quorel1");
+    setup.addSlot("Quorel2");
+    fs::copy_file(QUOREL_KIOSK, program);
+  }
 
+  // Waits until some kiosk has opened the user.
+  bool loggedSoon(const std::string& name) const {
+    return apptest::waitFor([&] { return logged(setup.users, name); }, 60000);
+  }
+
+  KioskSetup setup;
+  const std::string program = setup.appDir + "quorel";
+};
+
+TEST_F(Slots, TwoKiosksHoldTheFirstTwoSlotsAndAThirdFindsNoneAndEnds) {
   Kiosk first(program);
-  ASSERT_TRUE(apptest::waitFor([&] { return logged(setup.users, "Quorel1"); }, 60000));
+  ASSERT_TRUE(loggedSoon("Quorel1"));
   EXPECT_FALSE(logged(setup.users, "Quorel2"));
   Kiosk second(program);
-  ASSERT_TRUE(apptest::waitFor([&] { return logged(setup.users, "Quorel2"); }, 60000));
+  ASSERT_TRUE(loggedSoon("Quorel2"));
   EXPECT_TRUE(first.running());
   EXPECT_TRUE(second.running());
 
@@ -77,16 +88,10 @@ TEST(Slots, TwoKiosksHoldTheFirstTwoSlotsAndAThirdFindsNoneAndEnds) {
   EXPECT_FALSE(fs::exists(setup.users + "Quorel3.acq"));
 }
 
-TEST(Slots, ASlotIsFreedWithTheKioskThatHeldIt) {
-  KioskSetup setup;
-  setup.writeDemoIni();
-  setup.addSlot("Quorel1");
-  setup.addSlot("Quorel2");
-  const std::string program = setup.appDir + "quorel";
-  fs::copy_file(QUOREL_KIOSK, program);
+TEST_F(Slots, ASlotIsFreedWithTheKioskThatHeldIt) {
   {
     Kiosk first(program);
-    ASSERT_TRUE(apptest::waitFor([&] { return logged(setup.users, "Quorel1"); }, 60000));
+    ASSERT_TRUE(loggedSoon("Quorel1"));
     MessageWatch watch;
     quorel::TUnitCotizador here;
     here.Show();

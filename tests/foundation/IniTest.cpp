@@ -34,12 +34,23 @@ const std::string kKiosk =
     "[users]\r\n"
     "Version3=.F.\r\n";
 
+// Every test has its own scratch folder for its settings files.
+class Ini : public testing::Test {
+ protected:
+  // A settings file of the folder holding the bytes; its path.
+  std::string iniWith(const std::string& name, const std::string& bytes) const {
+    const std::string path = dir.file(name);
+    writeFile(path, bytes);
+    return path;
+  }
+
+  testing_support::ScratchDir dir{"ini"};
+};
+
 }  // namespace
 
-TEST(Ini, ReadsByTheProfileRules) {
-  testing_support::ScratchDir dir("ini");
-  const std::string path = dir.file("Quorel.Ini");
-  writeFile(path, kKiosk);
+TEST_F(Ini, ReadsByTheProfileRules) {
+  const std::string path = iniWith("Quorel.Ini", kKiosk);
   kit::TIni ini(path);
   EXPECT_EQ(ini.GetSections(), (Names{"Dir", "users"}));
   EXPECT_EQ(ini.EnumSectionEntries("DIR"), (Names{"datos", "Usuarios"}));
@@ -51,22 +62,20 @@ TEST(Ini, ReadsByTheProfileRules) {
   EXPECT_TRUE(ini.EnumSectionEntries("nosuch").empty());
 }
 
-TEST(Ini, DuplicatesAccentsAndOddLines) {
-  testing_support::ScratchDir dir("ini");
-  const std::string path = dir.file("odd.ini");
-  writeFile(path,
-            "\xEF\xBB\xBF[A]\n"          // a UTF-8 mark before the first heading
-            "x=1\n"
-            "x=2\n"                       // the first of two wins
-            "=nameless\n"
-            "no equals sign\n"
-            "[Im\xE1genes]\n"             // Windows-1252 letters fold too
-            "q='single'\n"
-            "e=\"\n"                      // one quote alone stays
-            "[broken\n"
-            "lost=1\n"                    // under a damaged heading
-            "[a]\n"
-            "y=3\n");
+TEST_F(Ini, DuplicatesAccentsAndOddLines) {
+  const std::string path = iniWith("odd.ini",
+                                   "\xEF\xBB\xBF[A]\n"  // a UTF-8 mark before the first heading
+                                   "x=1\n"
+                                   "x=2\n"              // the first of two wins
+                                   "=nameless\n"
+                                   "no equals sign\n"
+                                   "[Im\xE1genes]\n"    // Windows-1252 letters fold too
+                                   "q='single'\n"
+                                   "e=\"\n"             // one quote alone stays
+                                   "[broken\n"
+                                   "lost=1\n"           // under a damaged heading
+                                   "[a]\n"
+                                   "y=3\n");
   kit::TIni ini(path);
   EXPECT_EQ(ini.GetSections(), (Names{"A", "Im\xE1genes"}));
   EXPECT_EQ(ini.EnumSectionEntries("a"), (Names{"x", "y"}));
@@ -79,10 +88,8 @@ TEST(Ini, DuplicatesAccentsAndOddLines) {
 }
 
 // Writing changes the one line it must; every other line stays byte for byte.
-TEST(Ini, WritesKeepUntouchedLinesByteIdentical) {
-  testing_support::ScratchDir dir("ini");
-  const std::string path = dir.file("Quorel.Ini");
-  writeFile(path, kKiosk);
+TEST_F(Ini, WritesKeepUntouchedLinesByteIdentical) {
+  const std::string path = iniWith("Quorel.Ini", kKiosk);
   kit::TIni ini(path);
 
   ASSERT_TRUE(ini.SetEntry("DIR", "Datos", "  D:\\Datos\\  "));
@@ -116,26 +123,23 @@ TEST(Ini, WritesKeepUntouchedLinesByteIdentical) {
             1);
 }
 
-TEST(Ini, DeleteSectionTakesEveryHeadingAndKeepsTheNextSectionsComment) {
-  testing_support::ScratchDir dir("ini");
-  const std::string path = dir.file("d.ini");
-  writeFile(path,
-            "[DIR]\nDatos=x\n\n[DEFAULT]\nINICIO=.T.\n; note\n\n; users\n[USERS]\nv=1\n"
-            "[default]\nmore=1\n");
+TEST_F(Ini, DeleteSectionTakesEveryHeadingAndKeepsTheNextSectionsComment) {
+  const std::string path =
+      iniWith("d.ini",
+              "[DIR]\nDatos=x\n\n[DEFAULT]\nINICIO=.T.\n; note\n\n; users\n[USERS]\nv=1\n"
+              "[default]\nmore=1\n");
   kit::TIni ini(path);
   ASSERT_TRUE(ini.DeleteSection("Default"));
   EXPECT_EQ(readFile(path), "[DIR]\nDatos=x\n\n; note\n\n; users\n[USERS]\nv=1\n");
   ASSERT_TRUE(ini.DeleteSection("absent"));
 }
 
-TEST(Ini, CreatesFilesAndFollowsTheFilesLineEnds) {
-  testing_support::ScratchDir dir("ini");
+TEST_F(Ini, CreatesFilesAndFollowsTheFilesLineEnds) {
   const std::string fresh = dir.file("new.ini");
   ASSERT_TRUE(kit::TIni(fresh).SetEntry("DIR", "Datos", "C:\\x\\"));
   EXPECT_EQ(readFile(fresh), "[DIR]\r\nDatos=C:\\x\\\r\n");
 
-  const std::string unix = dir.file("lf.ini");
-  writeFile(unix, "[A]\nx=1");  // no line end at the end
+  const std::string unix = iniWith("lf.ini", "[A]\nx=1");  // no line end at the end
   ASSERT_TRUE(kit::TIni(unix).SetEntry("A", "y", "2"));
   EXPECT_EQ(readFile(unix), "[A]\nx=1\ny=2\n");
   ASSERT_TRUE(kit::TIni(unix).SetEntry("B", "z", "3"));
@@ -144,10 +148,8 @@ TEST(Ini, CreatesFilesAndFollowsTheFilesLineEnds) {
   EXPECT_FALSE(kit::TIni(dir.file("no/such/folder/x.ini")).SetEntry("A", "x", "1"));
 }
 
-TEST(Ini, RefusesWritesThatWouldBreakTheFile) {
-  testing_support::ScratchDir dir("ini");
-  const std::string path = dir.file("q.ini");
-  writeFile(path, kKiosk);
+TEST_F(Ini, RefusesWritesThatWouldBreakTheFile) {
+  const std::string path = iniWith("q.ini", kKiosk);
   kit::TIni ini(path);
   EXPECT_FALSE(ini.SetEntry("DIR", "Datos", "a\r\n[EVIL]\r\nx=1"));
   EXPECT_FALSE(ini.SetEntry("DIR]", "Datos", "x"));
@@ -165,10 +167,8 @@ TEST(Ini, RefusesWritesThatWouldBreakTheFile) {
 }
 
 // What another program wrote between reading and writing stays.
-TEST(Ini, WritesOverTheFileAsItIsNow) {
-  testing_support::ScratchDir dir("ini");
-  const std::string path = dir.file("q.ini");
-  writeFile(path, "[A]\r\nx=1\r\n");
+TEST_F(Ini, WritesOverTheFileAsItIsNow) {
+  const std::string path = iniWith("q.ini", "[A]\r\nx=1\r\n");
   kit::TIni ini(path);
   writeFile(path, "[A]\r\nx=1\r\n[OTHER]\r\nk=v\r\n");
   ASSERT_TRUE(ini.SetEntry("A", "x", "2"));
@@ -177,13 +177,10 @@ TEST(Ini, WritesOverTheFileAsItIsNow) {
 }
 
 // A damaged file keeps its damage when a good line is written into it.
-TEST(Ini, WritingIntoADamagedFileKeepsTheRest) {
-  testing_support::ScratchDir dir("ini");
-  const std::string path = dir.file("q.ini");
+TEST_F(Ini, WritingIntoADamagedFileKeepsTheRest) {
   const std::string big(10 * 1024 * 1024, '\x01');
   const std::string tail("\r\n\xFF\xFE\0junk\r\n", 11);
-  const std::string damaged = "[A]\r\nx=1\r\n" + big + tail;
-  writeFile(path, damaged);
+  const std::string path = iniWith("q.ini", "[A]\r\nx=1\r\n" + big + tail);
   kit::TIni ini(path);
   EXPECT_EQ(ini.GetEntry("A", "x"), "1");
   ASSERT_TRUE(ini.SetEntry("A", "y", "2"));

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "SessionsSupport.h"
-#include "TestSupport.h"
 #include "qBitacora.h"
 
 using qtools::qBitacora;
@@ -45,18 +44,9 @@ std::string firstLine(const kit::Date& d, int secs) {
 
 std::string clockOnly(const kit::Date&, int secs) { return hms(secs); }
 
-std::string isoToday() {
-  int y, m, d;
-  kit::Date::today().ymd(y, m, d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
-}
-
-class BitacoraTest : public testing::Test {
+class BitacoraTest : public sessions_test::UsersFolderTest {
  protected:
-  void SetUp() override { sessions_test::setSetting("DIR_Usuarios", dir.folder()); }
-  testing_support::ScratchDir dir{"log"};
+  BitacoraTest() : UsersFolderTest("log") {}
 };
 
 }  // namespace
@@ -65,9 +55,10 @@ TEST_F(BitacoraTest, NewStartsTheDaysFileWithItsFirstLineInWindows1252) {
   const kit::Timestamp before = kit::Timestamp::now();
   qBitacora log("Quorel1");
   const kit::Timestamp after = kit::Timestamp::now();
-  EXPECT_EQ(log.cFileLog, "Quorel1(" + isoToday() + ").txt");
+  EXPECT_EQ(log.cFileLog, "Quorel1(" + sessions_test::isoToday() + ").txt");
   EXPECT_EQ(log.cDir, dir.folder() + "Bitacoras/");
-  const std::string bytes = readBytes(dir.folder() + "Bitacoras/Quorel1(" + isoToday() + ").txt");
+  const std::string bytes =
+      readBytes(dir.folder() + "Bitacoras/Quorel1(" + sessions_test::isoToday() + ").txt");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.back(), '\x1A');
   EXPECT_TRUE(during(before, after, firstLine).count(bytes.substr(0, bytes.size() - 1)))
@@ -81,7 +72,7 @@ TEST_F(BitacoraTest, NewStartsTheDaysFileWithItsFirstLineInWindows1252) {
 
   // Without a name.
   qBitacora plain;
-  EXPECT_EQ(plain.cFileLog, "Bitacora.txt(" + isoToday() + ").txt");
+  EXPECT_EQ(plain.cFileLog, "Bitacora.txt(" + sessions_test::isoToday() + ").txt");
   EXPECT_TRUE(fs::exists(plain.path()));
 }
 

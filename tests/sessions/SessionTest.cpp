@@ -6,7 +6,6 @@
 
 #include "Process.h"
 #include "SessionsSupport.h"
-#include "TestSupport.h"
 #include "qToolsDisk.h"
 #include "qUsers.h"
 
@@ -17,10 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SessionTest : public testing::Test {
+class SessionTest : public sessions_test::UsersFolderTest {
  protected:
+  SessionTest() : UsersFolderTest("session") {}
   void SetUp() override {
-    sessions_test::setSetting("DIR_Usuarios", dir.folder());
+    UsersFolderTest::SetUp();
     sessions_test::setSetting("USERS_Version3", true);
     makeUser("Quorel1");
   }
@@ -57,8 +57,6 @@ class SessionTest : public testing::Test {
     user.Close();
     return result;
   }
-
-  testing_support::ScratchDir dir{"session"};
 };
 
 }  // namespace

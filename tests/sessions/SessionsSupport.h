@@ -1,12 +1,17 @@
 // Settings and small file helpers shared by the session tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "AppDataQ.h"
+#include "TestSupport.h"
+#include "Value.h"
 
 namespace sessions_test {
 
@@ -33,6 +38,24 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Today as the logs' file names carry it: yyyy-mm-dd.
+inline std::string isoToday() {
+  int y, m, d;
+  kit::Date::today().ymd(y, m, d);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return buf;
+}
+
+// A scratch folder that is the users' folder (DIR_Usuarios) for the test.
+class UsersFolderTest : public testing::Test {
+ protected:
+  explicit UsersFolderTest(const std::string& tag) : dir(tag) {}
+  void SetUp() override { setSetting("DIR_Usuarios", dir.folder()); }
+
+  testing_support::ScratchDir dir;
+};
 
 // Digits in no simple period, so a shifted copy never passes; no letters,
 // CR or LF, so searched texts are only where a test puts them.

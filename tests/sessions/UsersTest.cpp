@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "LogDebug.h"
 #include "Os.h"
 #include "SessionsSupport.h"
-#include "TestSupport.h"
 #include "qUsers.h"
 
 using qtools::QUser;
@@ -36,28 +36,41 @@ std::string hex(const std::string& bytes) {
   return out;
 }
 
-std::string isoToday() {
-  int y, m, d;
-  kit::Date::today().ymd(y, m, d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
+// How a stored password reads back once its user is open.
+struct PasswordReading {
+  std::string version;
+  bool ciphered;                      // lPassWord
+  std::string password;               // as GetPassword gives it
+  std::vector<std::string> accepted;  // by PassWOk
+  std::vector<std::string> refused;
+};
+
+// Opens the user into `user` and checks its password as `want` says.
+void openAndCheckPassword(QUser& user, const std::string& name, const PasswordReading& want) {
+  SCOPED_TRACE(name);
+  user.Open(name);
+  ASSERT_TRUE(user.lOpen);
+  EXPECT_EQ(user.cVersion, want.version);
+  EXPECT_EQ(user.lPassWord, want.ciphered);
+  for (const std::string& p : want.accepted) EXPECT_TRUE(user.PassWOk(p)) << p;
+  for (const std::string& p : want.refused) EXPECT_FALSE(user.PassWOk(p)) << p;
+  EXPECT_EQ(user.GetPassword(), want.password);
 }
 
-class UsersTest : public testing::Test {
+class UsersTest : public sessions_test::UsersFolderTest {
  protected:
+  UsersTest() : UsersFolderTest("users") {}
   void SetUp() override {
-    sessions_test::setSetting("DIR_Usuarios", dir.folder());
-    sessions_test::setSetting("USERS_Version3", true);
-    sessions_test::setSetting("USERS_Key", "JQX");
+    UsersFolderTest::SetUp();
+    usualCipher();
   }
-  void TearDown() override {
+  // Tests that change the cipher settings leave them as the others expect.
+  void TearDown() override { usualCipher(); }
+  static void usualCipher() {
     sessions_test::setSetting("USERS_Version3", true);
     sessions_test::setSetting("USERS_Key", "JQX");
   }
   std::string userFile(const std::string& name) const { return dir.folder() + name + ".acq"; }
-
-  testing_support::ScratchDir dir{"users"};
 };
 
 }  // namespace
@@ -92,7 +105,8 @@ TEST_F(UsersTest, FirstStartUserIsThe398ByteFile) {
   EXPECT_TRUE(user.PassWOk(""));
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<qtools::qFile>>(user.hUser));
   ASSERT_TRUE(user.oBitacora);
-  const fs::path log = dir.path() / "Bitacoras" / ("Quorel1(" + isoToday() + ").txt");
+  const fs::path log =
+      dir.path() / "Bitacoras" / ("Quorel1(" + sessions_test::isoToday() + ").txt");
   EXPECT_EQ(user.oBitacora->path(), log.string());
   EXPECT_TRUE(fs::exists(log));
   EXPECT_EQ(readBytes(log.string()).substr(0, 10), "Bit\xE1" "cora: ");
@@ -132,16 +146,11 @@ TEST_F(UsersTest, Version33PasswordsAreCipheredAndSurviveASecondSave) {
   EXPECT_EQ(hex(bytes.substr(80, 7)), "3fbdd313a6f360");  // pinned: stored files depend on it
 
   QUser eva;
-  eva.Open("Eva");
-  ASSERT_TRUE(eva.lOpen);
-  EXPECT_TRUE(eva.lPassWord);
+  ASSERT_NO_FATAL_FAILURE(openAndCheckPassword(
+      eva, "Eva", {"3.3", true, "Secreto", {"Secreto", "Secreto   "}, {"secreto"}}));
   EXPECT_EQ(eva.nLevel, 3);
   EXPECT_TRUE(eva.UsrAdministrador());
   EXPECT_FALSE(eva.UsrGeneral());
-  EXPECT_TRUE(eva.PassWOk("Secreto"));
-  EXPECT_TRUE(eva.PassWOk("Secreto   "));
-  EXPECT_FALSE(eva.PassWOk("secreto"));
-  EXPECT_EQ(eva.GetPassword(), "Secreto");
 
   // Saving while this same object holds the file writes nothing.
   eva.nLevel = 5;
@@ -156,9 +165,8 @@ TEST_F(UsersTest, Version33PasswordsAreCipheredAndSurviveASecondSave) {
   eva.cPassWord = "Nueva";
   eva.Save();
   QUser again;
-  again.Open("Eva");
-  EXPECT_TRUE(again.PassWOk("Nueva"));
-  EXPECT_EQ(again.GetPassword(), "Nueva");
+  ASSERT_NO_FATAL_FAILURE(
+      openAndCheckPassword(again, "Eva", {"3.3", true, "Nueva", {"Nueva"}, {"Secreto"}}));
   again.Close();
 }
 
@@ -172,24 +180,17 @@ TEST_F(UsersTest, Version31PasswordsArePlainAndCompareWithoutCase) {
   EXPECT_EQ(bytes.substr(78, 7), word(5) + "Clave");
 
   QUser ana;
-  ana.Open("Ana");
-  ASSERT_TRUE(ana.lOpen);
-  EXPECT_EQ(ana.cVersion, "3.1");
-  EXPECT_FALSE(ana.lPassWord);
-  EXPECT_TRUE(ana.PassWOk("clave"));
-  EXPECT_TRUE(ana.PassWOk("CLAVE"));
-  EXPECT_FALSE(ana.PassWOk("clave "));
-  EXPECT_EQ(ana.GetPassword(), "Clave");
+  ASSERT_NO_FATAL_FAILURE(
+      openAndCheckPassword(ana, "Ana", {"3.1", false, "Clave", {"clave", "CLAVE"}, {"clave "}}));
   ana.Close();
 
   // Saved under version 3.3 it is ciphered with the 3.3 cipher.
   sessions_test::setSetting("USERS_Version3", true);
   ana.Save();
   QUser upgraded;
-  upgraded.Open("Ana");
-  EXPECT_EQ(upgraded.cVersion, "3.3");
+  ASSERT_NO_FATAL_FAILURE(
+      openAndCheckPassword(upgraded, "Ana", {"3.3", true, "Clave", {"Clave"}, {"clave"}}));
   EXPECT_EQ(upgraded.cPassWord, qtools::ENCRYPT("Clave", "JQX"));
-  EXPECT_TRUE(upgraded.PassWOk("Clave"));
   upgraded.Close();
 }
 
@@ -199,20 +200,14 @@ TEST_F(UsersTest, OtherVersionsUseTheLegacyCipher) {
                                   std::string(300, '\x01') + word(1) + "," + word(1) + "," +
                                   word(1) + ",");
   QUser old;
-  old.Open("Old");
-  ASSERT_TRUE(old.lOpen);
-  EXPECT_EQ(old.cVersion, "3.2");
-  EXPECT_TRUE(old.lPassWord);
-  EXPECT_TRUE(old.PassWOk("Clave"));
-  EXPECT_FALSE(old.PassWOk("clave"));
-  EXPECT_EQ(old.GetPassword(), "Clave");
+  ASSERT_NO_FATAL_FAILURE(
+      openAndCheckPassword(old, "Old", {"3.2", true, "Clave", {"Clave"}, {"clave"}}));
   EXPECT_EQ(old.cVendedor, "");
   old.Close();
   old.Save();
   QUser saved;
-  saved.Open("Old");
-  EXPECT_EQ(saved.cVersion, "3.3");
-  EXPECT_TRUE(saved.PassWOk("Clave"));
+  ASSERT_NO_FATAL_FAILURE(
+      openAndCheckPassword(saved, "Old", {"3.3", true, "Clave", {"Clave"}, {"clave"}}));
   EXPECT_EQ(saved.nLevel, 2);
   saved.Close();
 }
