@@ -297,13 +297,18 @@ struct Kind {
   bool found;
 };
 
-void registerDataset(const Shop& shop, const Codes& codes, const UserInstructions& ui, const std::string& suffix,
-                     std::int64_t iterations) {
+// Registers <prefix>found, <prefix>synonym and <prefix>missing. lookOnce(code,
+// wanted, sink) looks one code up, adds what it read to the sink (so that
+// the reads are not thrown away) and says whether the outcome is the wanted
+// one (found, or not).
+template <class LookOnce>
+void registerKinds(const std::string& prefix, const Shop& shop, const Codes& codes, const UserInstructions& ui,
+                   const std::string& suffix, std::int64_t iterations, LookOnce lookOnce) {
   const Kind kinds[] = {{"found", &codes.found, true}, {"synonym", &codes.synonym, true},
                         {"missing", &codes.missing, false}};
   for (const Kind& k : kinds) {
-    auto* b = benchmark::RegisterBenchmark(("dataset/" + std::string(k.name) + suffix).c_str(),
-                                 [&shop, &ui, k](benchmark::State& state) {
+    auto* b = benchmark::RegisterBenchmark((prefix + k.name + suffix).c_str(),
+                                           [&shop, &ui, k, lookOnce](benchmark::State& state) {
       const CodeList& list = *k.list;
       std::size_t i = 0;
       double sink = 0;
@@ -311,9 +316,7 @@ void registerDataset(const Shop& shop, const Codes& codes, const UserInstruction
       for (auto _ : state) {
         const std::string_view code = list[i];
         if (++i == list.size()) i = 0;
-        const bool found = codigoSeek(shop, code);
-        if (found) sink += readFields(shop);
-        if (found != k.found) {
+        if (!lookOnce(code, k.found, sink)) {
           state.SkipWithError(("unexpected outcome for " + std::string(code)).c_str());
           break;
         }
@@ -326,34 +329,24 @@ void registerDataset(const Shop& shop, const Codes& codes, const UserInstruction
   }
 }
 
+void registerDataset(const Shop& shop, const Codes& codes, const UserInstructions& ui, const std::string& suffix,
+                     std::int64_t iterations) {
+  registerKinds("dataset/", shop, codes, ui, suffix, iterations,
+                [&shop](std::string_view code, bool wanted, double& sink) {
+                  const bool found = codigoSeek(shop, code);
+                  if (found) sink += readFields(shop);
+                  return found == wanted;
+                });
+}
+
 void registerLookup(quorel::ArticleLookup& lookup, const Shop& shop, const Codes& codes, const UserInstructions& ui,
                     const std::string& suffix, std::int64_t iterations) {
-  const Kind kinds[] = {{"found", &codes.found, true}, {"synonym", &codes.synonym, true},
-                        {"missing", &codes.missing, false}};
-  for (const Kind& k : kinds) {
-    auto* b = benchmark::RegisterBenchmark(("lookup/" + std::string(k.name) + suffix).c_str(),
-                                 [&lookup, &shop, &ui, k](benchmark::State& state) {
-      const CodeList& list = *k.list;
-      std::size_t i = 0;
-      std::size_t sink = 0;
-      const auto want = k.found ? quorel::LookupOutcome::Found : quorel::LookupOutcome::NotFound;
-      const Tally before = tally(shop, ui);
-      for (auto _ : state) {
-        const std::string_view code = list[i];
-        if (++i == list.size()) i = 0;
-        const quorel::LookupResult r = lookup.CodigoBuscar(code);
-        sink += r.display.cPrecio.size() + r.display.cFoto.size();
-        if (r.outcome != want) {
-          state.SkipWithError(("unexpected outcome for " + std::string(code)).c_str());
-          break;
-        }
-      }
-      const Tally after = tally(shop, ui);
-      benchmark::DoNotOptimize(sink);
-      setCounters(state, before, after, ui);
-    });
-    if (iterations > 0) b->Iterations(iterations);
-  }
+  registerKinds("lookup/", shop, codes, ui, suffix, iterations,
+                [&lookup](std::string_view code, bool wanted, double& sink) {
+                  const quorel::LookupResult r = lookup.CodigoBuscar(code);
+                  sink += static_cast<double>(r.display.cPrecio.size() + r.display.cFoto.size());
+                  return r.outcome == (wanted ? quorel::LookupOutcome::Found : quorel::LookupOutcome::NotFound);
+                });
 }
 
 // What single calls to the system cost on this machine.
