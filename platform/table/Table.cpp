@@ -352,14 +352,15 @@ bool Table::seekKey(const SearchKey& key, bool soft) {
   const std::size_t n = std::min<std::size_t>(key.bytes.size(), activeTag().format().length);
   const bool descending = activeTag().descending();
 
+  // Ascending: the first stored entry at or above the key. Descending, read
+  // backwards: the last one at or below it. A value no key can equal lies
+  // on one side of its bytes.
+  const bool after = key.neverEqual ? key.above : descending;
   enum class Outcome { Found, After, End, Missing };
   const Outcome outcome = cdx_->withRetries([&] {
     c.resetBudget();
-    if (!descending) {
-      c.seek(k, n, false);
-    } else {
-      // Read backwards: the last stored entry at or below the key.
-      c.seek(k, n, true);
+    c.seek(k, n, after);
+    if (descending) {
       if (c.valid()) c.prev();
       else c.last();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -389,6 +390,66 @@ TEST(Seek, EverySearchAgreesWithTheSortedKeys) {
         t->skip(1);
         ASSERT_EQ(t->recNo(), e->second) << "'" << probe << "' + " << (e - at);
       }
+    }
+  }
+}
+
+// Visual FoxPro integer keys hold whole numbers of 32 bits: a number between
+// two of them, or beyond either end of what they can hold, is never found,
+// and a soft seek stands on the next record in the order's direction.
+TEST(Seek, NumbersNoIntegerKeyCanHold) {
+  testing_support::ScratchDir dir("intkeys");
+  const std::int32_t values[] = {INT32_MIN, -6, 5, 6, INT32_MAX};  // records 1 to 5
+  tablebuild::Dbf dbf(0x30);
+  dbf.field("N", 'I', 4);
+  tablebuild::Tag up{"N", "N", "", 4, false, false, 0x60, {}};
+  tablebuild::Tag down{"NDOWN", "N", "", 4, false, true, 0x60, {}};
+  for (std::uint32_t r = 1; r <= 5; ++r) {
+    const auto u = static_cast<std::uint32_t>(values[r - 1]);
+    std::string stored(4, '\0'), key(4, '\0');
+    tablebuild::put32(stored, 0, u);
+    tablebuild::put32be(key, 0, u ^ 0x80000000u);
+    dbf.record({stored});
+    up.entries.push_back({key, r});
+    down.entries.push_back({key, r});
+  }
+  tablebuild::writeFile(dir.file("ints.dbf"), dbf.bytes());
+  tablebuild::writeFile(dir.file("ints.cdx"), tablebuild::Cdx().tag(up).tag(down).bytes());
+  auto t = Table::open(dir.file("ints"));
+
+  const struct {
+    const char* tag;
+    double key;
+    bool soft;
+    long recno;  // kEnd: at the end; kUnchanged: still on record 3
+  } cases[] = {
+      {"N", 5.5, true, 4},
+      {"N", 5.5, false, kUnchanged},
+      {"N", 2147483647, false, 5},
+      {"N", 3e9, true, kEnd},
+      {"N", 3e9, false, kUnchanged},
+      {"N", -3e9, false, kUnchanged},
+      {"N", -3e9, true, 1},
+      {"NDOWN", 5.5, true, 3},
+      {"NDOWN", 5.5, false, kUnchanged},
+      {"NDOWN", -5.5, true, 2},
+      {"NDOWN", -2147483648.0, false, 1},
+      {"NDOWN", 3e9, true, 5},
+      {"NDOWN", -3e9, true, kEnd},
+      {"NDOWN", -3e9, false, kUnchanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.key) + (c.soft ? " soft" : ""));
+    t->setOrder(t->tagIndex(c.tag));
+    t->goTo(3);
+    const bool exact = c.key == static_cast<double>(static_cast<std::int64_t>(c.key)) &&
+                       c.key >= INT32_MIN && c.key <= INT32_MAX;
+    EXPECT_EQ(t->seek(Value(c.key), c.soft), exact && c.recno != kUnchanged);
+    if (c.recno == kEnd) {
+      EXPECT_TRUE(t->eof());
+    } else {
+      EXPECT_FALSE(t->eof());
+      EXPECT_EQ(t->recNo(), static_cast<std::uint32_t>(c.recno == kUnchanged ? 3 : c.recno));
     }
   }
 }
