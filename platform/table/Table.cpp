@@ -271,7 +271,8 @@ void Table::skip(long count) {
 void Table::naturalSkip(long n) {
   const std::uint32_t count = recCount();
   const bool forward = n > 0;
-  long steps = forward ? n : -n;
+  // Unsigned: the count may be the most negative long.
+  unsigned long steps = forward ? static_cast<unsigned long>(n) : 0ul - static_cast<unsigned long>(n);
   if (eof_ && forward) return;
   std::uint32_t r = eof_ ? count + 1 : recno_;
   bof_ = false;
@@ -317,13 +318,13 @@ void Table::indexSkip(long n) {
     ++n;  // the move to the last record was the first step back
     if (n == 0) return;
   }
-  const long steps = forward ? n : -n;
+  const unsigned long steps = forward ? static_cast<unsigned long>(n) : 0ul - static_cast<unsigned long>(n);
   CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
   const bool settled = cdx_->withRetries([&] {
     c.resetBudget();
     relocate(c, forward);
     bool ok = settle(c, forward);
-    for (long left = steps - 1; ok && left > 0; --left) {
+    for (unsigned long left = steps - 1; ok && left > 0; --left) {
       stepLogical(c, forward);
       ok = settle(c, forward);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -450,6 +451,41 @@ TEST(Seek, NumbersNoIntegerKeyCanHold) {
     } else {
       EXPECT_FALSE(t->eof());
       EXPECT_EQ(t->recNo(), static_cast<std::uint32_t>(c.recno == kUnchanged ? 3 : c.recno));
+    }
+  }
+}
+
+// Skips of any count, up to the largest a long holds either way, end on the
+// first record (Bof) or at the end, in natural and in index order.
+TEST(Seek, SkipsOfAnyCountStopAtTheEnds) {
+  testing_support::ScratchDir dir("bigskips");
+  tablebuild::Dbf dbf;
+  dbf.field("K", 'C', 4);
+  tablebuild::Tag tag{"K", "K", "", 4, true, false, 0x60, {}};
+  const char* keys[] = {"D", "B", "A", "C"};  // records 1 to 4; record 3 deleted
+  for (std::uint32_t r = 1; r <= 4; ++r) {
+    dbf.record({keys[r - 1]}, r == 3);
+    tag.entries.push_back({keys[r - 1], r});
+  }
+  tablebuild::writeFile(dir.file("s.dbf"), dbf.bytes());
+  tablebuild::writeFile(dir.file("s.cdx"), tablebuild::Cdx().tag(tag).bytes());
+  auto t = Table::open(dir.file("s"));
+  const struct {
+    int order;
+    std::uint32_t first;  // the first visible record in that order
+  } orders[] = {{-1, 1}, {0, 2}};
+  for (const auto& o : orders) {
+    for (const long count : {LONG_MIN, LONG_MIN + 1, -5L, 5L, LONG_MAX}) {
+      SCOPED_TRACE("order " + std::to_string(o.order) + " skip " + std::to_string(count));
+      t->setOrder(o.order);
+      t->goTo(4);
+      t->skip(count);
+      if (count < 0) {
+        EXPECT_TRUE(t->bof());
+        EXPECT_EQ(t->recNo(), o.first);
+      } else {
+        EXPECT_TRUE(t->eof());
+      }
     }
   }
 }
