@@ -40,6 +40,10 @@ namespace {
 // One converter per direction and code page, reused (iconv_open is costly).
 class Converters {
  public:
+  ~Converters() {
+    for (const auto& [key, cd] : cache_)
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
   iconv_t get(const std::string& to, const std::string& from) {
     std::lock_guard lock(mutex_);
     const std::string key = to + "<" + from;

@@ -455,13 +455,17 @@ SearchKey makeSearchKey(const KeyFormat& f, const Value& v) {
         appendDouble(k.bytes, d);
         break;
       }
-      double c = std::ceil(d);
-      if (c != d || std::isnan(d)) k.neverEqual = true;
-      if (std::isnan(c) || c > INT32_MAX) {
+      // The nearest key below the value, and on which side the value lies.
+      double c = std::floor(d);
+      if (c != d) k.neverEqual = k.above = true;
+      if (std::isnan(d) || c > INT32_MAX) {
         c = INT32_MAX;
+        k.neverEqual = k.above = true;
+      } else if (c < INT32_MIN) {
+        c = INT32_MIN;
         k.neverEqual = true;
+        k.above = false;
       }
-      if (c < INT32_MIN) c = INT32_MIN;
       const std::uint32_t u = static_cast<std::uint32_t>(static_cast<std::int32_t>(c)) ^ 0x80000000u;
       for (int s = 24; s >= 0; s -= 8) k.bytes.push_back(static_cast<char>((u >> s) & 0xFF));
       break;

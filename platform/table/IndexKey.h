@@ -44,6 +44,9 @@ KeyFormat keyFormatFor(std::string_view expression, std::uint16_t keyLength, boo
 struct SearchKey {
   std::string bytes;
   bool neverEqual = false;  // no stored key can equal it (1.5 on an integer key)
+  // With neverEqual: the value lies above `bytes` (below the next key the tag
+  // can hold), or, when false, below them (below every key it can hold).
+  bool above = false;
 };
 
 // Raises EG_DATATYPE when the value's kind does not suit the key.

@@ -271,7 +271,8 @@ void Table::skip(long count) {
 void Table::naturalSkip(long n) {
   const std::uint32_t count = recCount();
   const bool forward = n > 0;
-  long steps = forward ? n : -n;
+  // Unsigned: the count may be the most negative long.
+  unsigned long steps = forward ? static_cast<unsigned long>(n) : 0ul - static_cast<unsigned long>(n);
   if (eof_ && forward) return;
   std::uint32_t r = eof_ ? count + 1 : recno_;
   bof_ = false;
@@ -317,13 +318,13 @@ void Table::indexSkip(long n) {
     ++n;  // the move to the last record was the first step back
     if (n == 0) return;
   }
-  const long steps = forward ? n : -n;
+  const unsigned long steps = forward ? static_cast<unsigned long>(n) : 0ul - static_cast<unsigned long>(n);
   CdxCursor& c = *cursors_[static_cast<std::size_t>(order_)];
   const bool settled = cdx_->withRetries([&] {
     c.resetBudget();
     relocate(c, forward);
     bool ok = settle(c, forward);
-    for (long left = steps - 1; ok && left > 0; --left) {
+    for (unsigned long left = steps - 1; ok && left > 0; --left) {
       stepLogical(c, forward);
       ok = settle(c, forward);
     }
@@ -352,14 +353,15 @@ bool Table::seekKey(const SearchKey& key, bool soft) {
   const std::size_t n = std::min<std::size_t>(key.bytes.size(), activeTag().format().length);
   const bool descending = activeTag().descending();
 
+  // Ascending: the first stored entry at or above the key. Descending, read
+  // backwards: the last one at or below it. A value no key can equal lies
+  // on one side of its bytes.
+  const bool after = key.neverEqual ? key.above : descending;
   enum class Outcome { Found, After, End, Missing };
   const Outcome outcome = cdx_->withRetries([&] {
     c.resetBudget();
-    if (!descending) {
-      c.seek(k, n, false);
-    } else {
-      // Read backwards: the last stored entry at or below the key.
-      c.seek(k, n, true);
+    c.seek(k, n, after);
+    if (descending) {
       if (c.valid()) c.prev();
       else c.last();
     }

@@ -143,6 +143,8 @@ TEST(Dbftool, FailuresAreOneLineAndANonZeroStatus) {
       {" keys " + quote(dir.file("Articulo.dbf")) + " NOTAG", 1},
       {" seek " + quote(dir.file("Articulo.dbf")) + " EXISTENCIA abc", 1},
       {" seek " + quote(dir.file("Articulo.dbf")) + " ALTA 2024-13-45", 1},
+      {" seek " + quote(dir.file("Articulo.dbf")) + " '' 7501055300075", 1},  // no tag named
+      {" seek " + quote(dir.file("Articulo.dbf")) + " '  ' 7501055300075", 1},
       {" frobnicate x", 2},
       {" keys onlyone", 2},
       {"", 2},

@@ -280,3 +280,33 @@ TEST(FieldTypes, StoredNumbersReadExactly) {
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << text << "': " << got << " != " << want;
   }
 }
+
+// A datetime's day number is any 32-bit integer the file holds: a damaged
+// one far beyond the calendars in use still turns into a day of the
+// (proleptic Gregorian) calendar, without overflowing on the way.
+TEST(FieldTypes, DatetimesOfAnyDayNumber) {
+  testing_support::ScratchDir dir("daynumbers");
+  const struct {
+    std::int32_t julian;
+    int year, month, day;
+  } cases[] = {
+      {2460000, 2023, 2, 24},
+      {536870911, 1465190, 7, 12},
+      {INT32_MAX, 5874898, 6, 3},
+  };
+  tablebuild::Dbf dbf(0x30);
+  dbf.field("STAMP", 'T', 8);
+  for (const auto& c : cases) dbf.record({le32(static_cast<std::uint32_t>(c.julian)) + le32(0)});
+  tablebuild::writeFile(dir.file("stamps.dbf"), dbf.bytes());
+  auto t = Table::open(dir.file("stamps"));
+  for (std::uint32_t r = 1; r <= std::size(cases); ++r) {
+    const auto& c = cases[r - 1];
+    SCOPED_TRACE(c.julian);
+    t->goTo(r);
+    const kit::Timestamp stamp = get(*t, "STAMP").asTimestamp();
+    EXPECT_EQ(stamp.julian, c.julian);
+    int y = 0, m = 0, d = 0;
+    stamp.date().ymd(y, m, d);
+    EXPECT_EQ(y * 10000LL + m * 100 + d, c.year * 10000LL + c.month * 100 + c.day);
+  }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -388,6 +390,101 @@ TEST(Seek, EverySearchAgreesWithTheSortedKeys) {
       for (auto e = at + 1; e != sorted.end() && e - at <= 12; ++e) {
         t->skip(1);
         ASSERT_EQ(t->recNo(), e->second) << "'" << probe << "' + " << (e - at);
+      }
+    }
+  }
+}
+
+// Visual FoxPro integer keys hold whole numbers of 32 bits: a number between
+// two of them, or beyond either end of what they can hold, is never found,
+// and a soft seek stands on the next record in the order's direction.
+TEST(Seek, NumbersNoIntegerKeyCanHold) {
+  testing_support::ScratchDir dir("intkeys");
+  const std::int32_t values[] = {INT32_MIN, -6, 5, 6, INT32_MAX};  // records 1 to 5
+  tablebuild::Dbf dbf(0x30);
+  dbf.field("N", 'I', 4);
+  tablebuild::Tag up{"N", "N", "", 4, false, false, 0x60, {}};
+  tablebuild::Tag down{"NDOWN", "N", "", 4, false, true, 0x60, {}};
+  for (std::uint32_t r = 1; r <= 5; ++r) {
+    const auto u = static_cast<std::uint32_t>(values[r - 1]);
+    std::string stored(4, '\0'), key(4, '\0');
+    tablebuild::put32(stored, 0, u);
+    tablebuild::put32be(key, 0, u ^ 0x80000000u);
+    dbf.record({stored});
+    up.entries.push_back({key, r});
+    down.entries.push_back({key, r});
+  }
+  tablebuild::writeFile(dir.file("ints.dbf"), dbf.bytes());
+  tablebuild::writeFile(dir.file("ints.cdx"), tablebuild::Cdx().tag(up).tag(down).bytes());
+  auto t = Table::open(dir.file("ints"));
+
+  const struct {
+    const char* tag;
+    double key;
+    bool soft;
+    long recno;  // kEnd: at the end; kUnchanged: still on record 3
+  } cases[] = {
+      {"N", 5.5, true, 4},
+      {"N", 5.5, false, kUnchanged},
+      {"N", 2147483647, false, 5},
+      {"N", 3e9, true, kEnd},
+      {"N", 3e9, false, kUnchanged},
+      {"N", -3e9, false, kUnchanged},
+      {"N", -3e9, true, 1},
+      {"NDOWN", 5.5, true, 3},
+      {"NDOWN", 5.5, false, kUnchanged},
+      {"NDOWN", -5.5, true, 2},
+      {"NDOWN", -2147483648.0, false, 1},
+      {"NDOWN", 3e9, true, 5},
+      {"NDOWN", -3e9, true, kEnd},
+      {"NDOWN", -3e9, false, kUnchanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.key) + (c.soft ? " soft" : ""));
+    t->setOrder(t->tagIndex(c.tag));
+    t->goTo(3);
+    const bool exact = c.key == static_cast<double>(static_cast<std::int64_t>(c.key)) &&
+                       c.key >= INT32_MIN && c.key <= INT32_MAX;
+    EXPECT_EQ(t->seek(Value(c.key), c.soft), exact && c.recno != kUnchanged);
+    if (c.recno == kEnd) {
+      EXPECT_TRUE(t->eof());
+    } else {
+      EXPECT_FALSE(t->eof());
+      EXPECT_EQ(t->recNo(), static_cast<std::uint32_t>(c.recno == kUnchanged ? 3 : c.recno));
+    }
+  }
+}
+
+// Skips of any count, up to the largest a long holds either way, end on the
+// first record (Bof) or at the end, in natural and in index order.
+TEST(Seek, SkipsOfAnyCountStopAtTheEnds) {
+  testing_support::ScratchDir dir("bigskips");
+  tablebuild::Dbf dbf;
+  dbf.field("K", 'C', 4);
+  tablebuild::Tag tag{"K", "K", "", 4, true, false, 0x60, {}};
+  const char* keys[] = {"D", "B", "A", "C"};  // records 1 to 4; record 3 deleted
+  for (std::uint32_t r = 1; r <= 4; ++r) {
+    dbf.record({keys[r - 1]}, r == 3);
+    tag.entries.push_back({keys[r - 1], r});
+  }
+  tablebuild::writeFile(dir.file("s.dbf"), dbf.bytes());
+  tablebuild::writeFile(dir.file("s.cdx"), tablebuild::Cdx().tag(tag).bytes());
+  auto t = Table::open(dir.file("s"));
+  const struct {
+    int order;
+    std::uint32_t first;  // the first visible record in that order
+  } orders[] = {{-1, 1}, {0, 2}};
+  for (const auto& o : orders) {
+    for (const long count : {LONG_MIN, LONG_MIN + 1, -5L, 5L, LONG_MAX}) {
+      SCOPED_TRACE("order " + std::to_string(o.order) + " skip " + std::to_string(count));
+      t->setOrder(o.order);
+      t->goTo(4);
+      t->skip(count);
+      if (count < 0) {
+        EXPECT_TRUE(t->bof());
+        EXPECT_EQ(t->recNo(), o.first);
+      } else {
+        EXPECT_TRUE(t->eof());
       }
     }
   }

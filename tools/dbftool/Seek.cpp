@@ -73,6 +73,8 @@ int seek(const Args& args) {
   ds.Open();
   ds.OrdSetFocus(args[1]);
   kit::table::Table& t = *ds.engine();
+  // A blank name selects the natural order, where there is nothing to seek.
+  if (t.order() < 0) kit::table::fail(kit::EG_NOORDER, t.path() + ": no tag \"" + args[1] + "\"");
   const auto kind = t.tag(t.order()).format().kind;
   const kit::Value key = keyArgument(args[2], kind, ds.CodePage());
   ds.GoTo(0);  // from the end, so that a failed seek leaves no record
