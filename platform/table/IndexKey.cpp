@@ -1,12 +1,16 @@
 #include "IndexKey.h"
 
-#include <cctype>
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
+#include "CodePage.h"
 #include "DbfFile.h"
 #include "TableError.h"
 
@@ -284,6 +288,76 @@ KeyFormat keyFormatFor(std::string_view expression, std::uint16_t keyLength, boo
 
 // ------------------------------------------------------------ key check
 
+namespace {
+
+// The capital of a small letter of the Latin, Greek and Cyrillic alphabets
+// the DOS and Windows code pages hold; anything else is its own capital.
+char32_t capitalOf(char32_t c) {
+  if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x100 && c <= 0x17E) {
+    // Latin Extended-A: capital and small side by side; the small one is the
+    // odd one, except in two runs where it is the even one.
+    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149) return c;
+    const bool smallEven = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    return (c % 2 == 0) == smallEven ? c - 1 : c;
+  }
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;  // Greek
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;                // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  return c;
+}
+
+// The code point of one character of UTF-8, or 0 when it is not one.
+char32_t decodeUtf8(const std::string& s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.size() == 1 && b(0) < 0x80) return b(0);
+  if (s.size() == 2 && (b(0) & 0xE0) == 0xC0) return ((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu);
+  if (s.size() == 3 && (b(0) & 0xF0) == 0xE0) return ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+  return 0;
+}
+
+std::string encodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+using Capitals = std::array<unsigned char, 256>;
+
+// Each byte's capital in the code page: programs that upper-case keys by
+// the table's code page store Ñ for ñ as 0xA5 for 0xA4 in CP850 and as
+// 0xD1 for 0xF1 in Windows-1252. One table per code page, made once.
+const unsigned char* capitalsFor(const char* codePage) {
+  static std::mutex mutex;
+  static std::map<std::string, Capitals> made;
+  std::lock_guard lock(mutex);
+  auto [it, fresh] = made.try_emplace(codePage);
+  Capitals& caps = it->second;
+  if (!fresh) return caps.data();
+  for (unsigned b = 0; b < 256; ++b) {
+    caps[b] = static_cast<unsigned char>(b < 0x80 ? capitalOf(b) : b);
+    if (b < 0x80) continue;
+    const char32_t c = decodeUtf8(toUtf8(std::string(1, static_cast<char>(b)), codePage));
+    const char32_t cap = capitalOf(c);
+    if (c == 0 || cap == c) continue;
+    const std::string back = fromUtf8(encodeUtf8(cap), codePage);
+    if (back.size() == 1 && back[0] != '?') caps[b] = static_cast<unsigned char>(back[0]);
+  }
+  return caps.data();
+}
+
+}  // namespace
+
 KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const DbfHeader& header)
     : format_(format) {
   std::vector<Token> t = tokenize(expression);
@@ -346,15 +420,11 @@ KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const D
     default:
       return;
   }
+  if (std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.kind == Part::Upper; }))
+    capitals_ = capitalsFor(codePageForMark(header.codePageMark));
   active_ = true;
 }
 
-namespace {
-unsigned char fold(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<unsigned char>(c - 0x20);
-  return c;
-}
-}  // namespace
 
 bool KeyCheck::matches(const unsigned char* key, const char* record, const DbfHeader& header) const {
   if (!active_) return true;
@@ -372,7 +442,8 @@ bool KeyCheck::matches(const unsigned char* key, const char* record, const DbfHe
         const DbfField& f = header.fields[p.field];
         const auto* src = reinterpret_cast<const unsigned char*>(record + f.offset);
         for (std::size_t k = 0; k < f.length && at < n; ++k, ++at) {
-          const bool same = p.kind == Part::Upper ? fold(key[at]) == fold(src[k]) : key[at] == src[k];
+          const bool same =
+              p.kind == Part::Upper ? capitals_[key[at]] == capitals_[src[k]] : key[at] == src[k];
           if (!same) return false;
         }
       }

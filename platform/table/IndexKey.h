@@ -79,6 +79,7 @@ class KeyCheck {
   };
   std::vector<Part> parts_;
   KeyFormat format_;
+  const unsigned char* capitals_ = nullptr;  // for UPPER() parts: each byte's capital
   bool active_ = false;
 };
 

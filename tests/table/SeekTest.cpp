@@ -489,3 +489,49 @@ TEST(Seek, SkipsOfAnyCountStopAtTheEnds) {
     }
   }
 }
+
+// Programs that upper-case keys by the table's code page store the capital
+// of an accented letter as that code page has it; the entry still belongs
+// to its record. Bytes that are no letter pair there do not match.
+TEST(Seek, UpperTagsFoldLettersByTheTablesCodePage) {
+  testing_support::ScratchDir dir("capitals");
+  const struct {
+    const char* name;
+    unsigned char mark;  // 0x01 CP437, 0x02 CP850, 0x03 Windows-1252
+    char small;
+    char capital;
+    bool found;
+  } cases[] = {
+      {"n437", 0x01, '\xA4', '\xA5', true},   // ñ Ñ
+      {"n850", 0x02, '\xA4', '\xA5', true},   // ñ Ñ
+      {"c850", 0x02, '\x87', '\x80', true},   // ç Ç
+      {"n1252", 0x03, '\xF1', '\xD1', true},  // ñ Ñ
+      {"s1252", 0x03, '\x9A', '\x8A', true},  // š Š
+      {"sz850", 0x02, '\xE1', '\xC1', false},  // ß and a box corner in CP850
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tablebuild::Dbf dbf(0x03, c.mark);
+    dbf.field("CODIGO", 'C', 6);
+    tablebuild::Tag tag;
+    tag.name = "CODIGO";
+    tag.expression = "UPPER(CODIGO)";
+    tag.keyLength = 6;
+    // Plain codes first, so that the first entries agree with their records.
+    for (int i = 0; i < 10; ++i) {
+      const std::string code = "A" + std::to_string(i);
+      dbf.record({code});
+      tag.entries.push_back({code, static_cast<std::uint32_t>(i + 1)});
+    }
+    dbf.record({std::string("a") + c.small + "o"});
+    tag.entries.push_back({std::string("A") + c.capital + "O", 11});
+    tablebuild::writeFile(dir.file(std::string(c.name) + ".dbf"), dbf.bytes());
+    tablebuild::writeFile(dir.file(std::string(c.name) + ".cdx"), tablebuild::Cdx().tag(tag).bytes());
+    auto t = Table::open(dir.file(c.name));
+    ASSERT_TRUE(t->checksKeys(0));
+    EXPECT_EQ(t->seek(Value(std::string("A") + c.capital + "O"), false), c.found);
+    if (c.found) {
+      EXPECT_EQ(t->recNo(), 11u);
+    }
+  }
+}
