@@ -119,6 +119,7 @@ class Value {
   Value(long long n) : v_(Number{static_cast<double>(n), 0}) {}
   Value(unsigned n) : v_(Number{static_cast<double>(n), 0}) {}
   Value(unsigned long n) : v_(Number{static_cast<double>(n), 0}) {}
+  Value(unsigned long long n) : v_(Number{static_cast<double>(n), 0}) {}  // size_t on 64-bit Windows
   // A computed number: no decimals when whole, the default decimals otherwise.
   Value(double d);
   Value(const char* s) : v_(std::string(s)) {}
