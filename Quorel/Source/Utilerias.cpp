@@ -165,6 +165,9 @@ ProductDisplay ArticleLookup::DatosProducto() const {
   d.cExistencias = kit::formatPicture(art.Get("EXISTENCIA", 1).asNumber(), kPictureExistencia);
 
   KIT_LINE;
+  // The record as it is now: the shop may change its price level while the
+  // kiosk runs, and the dataset only reads a record when it moves.
+  oDBFParams->Skip(0);
   const double level = oDBFParams->Get("PRECIOVTA", 1).asNumber();
   if (!(level >= 1 && level <= 6) || level != std::floor(level)) {
     kit::Error e("Price level out of range", "PARAMS:PRECIOVTA", kit::EG_BOUND);
