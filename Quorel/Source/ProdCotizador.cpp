@@ -335,7 +335,7 @@ void TUnitCotizador::showProduct(const ProductDisplay& d) {
   oUniMed->cText(forDisplay(d.cUniMed, d.cCodePage));
   oExistencias->cText(d.cExistencias);
   oPrecio->cText(d.cPrecio);
-  oImage1->cFileName(forDisplay(d.cFoto, d.cCodePage));
+  oImage1->cFileName(d.cFoto);
   // Enabling restarts the full 15 seconds.
   oTimer1->lEnabled(true);
 }

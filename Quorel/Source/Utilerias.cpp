@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "AppData.h"
+#include "CodePage.h"
 #include "LogDebug.h"
 #include "Picture.h"
 #include "qRDD.h"
@@ -28,6 +29,12 @@ std::string imagesFolder() {
 }
 
 bool isOpen(const std::shared_ptr<kit::TDbfDataSet>& table) { return table && table->lOpen; }
+
+// A text of the table in Windows-1252, the code page of the settings file.
+std::string asCp1252(const std::string& text, const std::string& codePage) {
+  if (codePage.empty() || codePage == "CP1252") return text;
+  return kit::fromUtf8(kit::toUtf8(text, codePage.c_str()), "CP1252");
+}
 
 }  // namespace
 
@@ -158,6 +165,9 @@ ProductDisplay ArticleLookup::DatosProducto() const {
   d.cExistencias = kit::formatPicture(art.Get("EXISTENCIA", 1).asNumber(), kPictureExistencia);
 
   KIT_LINE;
+  // The record as it is now: the shop may change its price level while the
+  // kiosk runs, and the dataset only reads a record when it moves.
+  oDBFParams->Skip(0);
   const double level = oDBFParams->Get("PRECIOVTA", 1).asNumber();
   if (!(level >= 1 && level <= 6) || level != std::floor(level)) {
     kit::Error e("Price level out of range", "PARAMS:PRECIOVTA", kit::EG_BOUND);
@@ -171,7 +181,10 @@ ProductDisplay ArticleLookup::DatosProducto() const {
 
   KIT_LINE;
   const kit::Value foto = art.Get("FOTO", 1);
-  d.cFoto = kit::trimmed(imagesFolder() + (foto.isEmpty() ? std::string(kNoImagen) : textOf(foto)));
+  // The folder is the settings file's, already Windows-1252; only the file
+  // name comes from the table.
+  d.cFoto = kit::trimmed(imagesFolder() +
+                         (foto.isEmpty() ? std::string(kNoImagen) : asCp1252(textOf(foto), d.cCodePage)));
   return d;
 }
 

@@ -12,7 +12,8 @@
 //     case LookupOutcome::Blank: nothing
 //   }
 //
-// Texts are bytes in the tables' code page (Windows-1252 in practice).
+// Texts are bytes in the tables' code page (Windows-1252 in practice), except
+// the photo path, which joins the settings' images folder and is Windows-1252.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +52,8 @@ struct ProductDisplay {
   std::string cUniMed;            // UNIMEDIDA (trailing blanks do not show)
   std::string cExistencias;       // EXISTENCIA, picture "999,999,999.999"
   std::string cPrecio;            // price with tax, picture "#999,999,999.99"
-  std::string cFoto;              // the photo file the image box loads
-  std::string cCodePage = "CP1252";  // iconv name of the texts' code page
+  std::string cFoto;              // the photo file the image box loads (Windows-1252)
+  std::string cCodePage = "CP1252";  // iconv name of the other texts' code page
 };
 
 struct LookupResult {

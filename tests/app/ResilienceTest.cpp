@@ -108,3 +108,40 @@ TEST(MissingPhotos, AnArticleWhosePhotoCannotBeReadShowsAnEmptyBoxAndNoMessage) 
 }
 
 }  // namespace
+
+namespace {
+
+// The images folder comes from the settings file (Windows-1252); only FOTO
+// comes from the table, whose code page may be another.
+TEST(Photos, AnImagesFolderWithAccentsIsTakenAsWrittenWhateverTheTablesCodePage) {
+  KioskSetup setup;
+  const fs::path datos = setup.root.path() / "Datos";
+  fs::create_directories(datos);
+  for (const auto& e : fs::directory_iterator(apptest::demoDatos())) fs::copy_file(e.path(), datos / e.path().filename());
+  // Articulo marked as a DOS table (code page 850).
+  {
+    std::fstream dbf(datos / "Articulo.dbf", std::ios::binary | std::ios::in | std::ios::out);
+    dbf.seekp(29);
+    dbf.put('\x02');
+  }
+  // "Imágenes" on disk; the settings file holds it in Windows-1252.
+  const fs::path fotos = setup.root.path() / "Im\xC3\xA1genes";
+  fs::create_directories(fotos);
+  fs::copy_file(apptest::demoImagenes() + "leche-entera.jpg", fotos / "leche-entera.jpg");
+  const std::string imagenes = setup.root.folder() + "Im\xE1genes/";
+  setup.writeIni("[DIR]\r\nDatos=" + datos.string() + "/\r\nUsuarios=" + setup.users + "\r\nImagenes=" + imagenes +
+                 "\r\n");
+  setup.addSlot("Quorel1");
+  MessageWatch messages;
+  quorel::TUnitCotizador kiosk;
+  kiosk.Show();
+  ASSERT_EQ(std::string(kiosk.oDBFArticulos()->CodePage()), "CP850");
+  QTest::keyClicks(kiosk.Widget(), "7501055300075");
+  QTest::keyClick(kiosk.Widget(), Qt::Key_Return);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(kiosk.oDescripcion->cText(), "Leche entera 1 L");
+  EXPECT_EQ(kiosk.oImage1->cFileName(), imagenes + "leche-entera.jpg");
+  EXPECT_TRUE(kiosk.oImage1->lLoaded());
+}
+
+}  // namespace

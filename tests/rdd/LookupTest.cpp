@@ -175,6 +175,21 @@ TEST(ArticleLookup, PriceLevelsOfParams) {
   }
 }
 
+TEST(ArticleLookup, APriceLevelChangedWhileRunningShowsAtTheNextLookup) {
+  REQUIRE_FIXTURES();
+  testing_support::ScratchDir dir("levelchange");
+  rdd_test::copyShop(dir.path(), false);
+  rdd_test::writeParams(dir.path() / "Params.dbf", 3);
+  ScopedAppData app;
+  kioskSettings(app.data);
+  ArticleLookup lookup;
+  ASSERT_TRUE(lookup.Open(dir.folder()));
+  EXPECT_EQ(lookup.CodigoBuscar("7501000111206").display.cPrecio, "          50.00");
+  // The shop moves to price level 6 while the kiosk runs.
+  rdd_test::writeParams(dir.path() / "Params.dbf", 6);
+  EXPECT_EQ(lookup.CodigoBuscar("7501000111206").display.cPrecio, "          46.40");
+}
+
 TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
   REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("missing");

@@ -45,7 +45,7 @@ Fields describe(const std::string& code, const quorel::LookupResult& r) {
   f.emplace_back("unimedida", jsonString(kit::toUtf8(d.cUniMed, cp)));
   f.emplace_back("existencia", jsonString(kit::toUtf8(d.cExistencias, cp)));
   f.emplace_back("precio", jsonString(kit::toUtf8(d.cPrecio, cp)));
-  f.emplace_back("foto", jsonString(kit::toUtf8(d.cFoto, cp)));
+  f.emplace_back("foto", jsonString(kit::toUtf8(d.cFoto, "CP1252")));
   return f;
 }
 
