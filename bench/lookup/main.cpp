@@ -198,6 +198,7 @@ double readFields(const Shop& s) {
   for (const char* f : {"PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4", "PRECIO5", "PRECIOMIN", "IMPUESTO"})
     sum += a.Get(f, 1).asNumber();
   sum += static_cast<double>(a.Get("FOTO", 1).asText().size());
+  s.params->Skip(0);  // the kiosk reads the price level afresh
   sum += s.params->Get("PRECIOVTA", 1).asNumber();
   return sum;
 }

@@ -259,8 +259,12 @@ void Table::goTo(std::uint32_t recno) {
 
 void Table::skip(long count) {
   if (count == 0) {
-    // Re-reads the current record.
-    if (!eof_) goTo(recno_);
+    // Re-reads the current record. One within the count last read is still
+    // there (records go only under exclusive use): no new look at the header.
+    if (eof_) return;
+    found_ = false;
+    if (recno_ <= knownCount_ && dbf_->readRecord(recno_, scratch_.data())) standOn(recno_, nullptr);
+    else goTo(recno_);
     return;
   }
   found_ = false;
