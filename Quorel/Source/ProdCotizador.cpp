@@ -22,11 +22,6 @@ constexpr std::string_view kPunctuation = "*+-./:;\\_|";
 // How long an article stays on display.
 constexpr int kClearDisplayMs = 15000;
 
-// The kit's labels take Windows-1252; the tables may carry another code page.
-std::string forDisplay(const std::string& text, const std::string& codePage) {
-  if (codePage.empty() || codePage == "CP1252") return text;
-  return kit::fromUtf8(kit::toUtf8(text, codePage.c_str()), "CP1252");
-}
 
 void logFailure(const char* where, const kit::Error& e) {
   kit::LOGDEBUG(kit::Array{kit::Value(where), kit::Value(qtools::ERRORCATCH(e))});
@@ -331,8 +326,9 @@ bool TUnitCotizador::DatosProducto(bool lSi) {
 }
 
 void TUnitCotizador::showProduct(const ProductDisplay& d) {
-  oDescripcion->cText(forDisplay(d.cDescripcion, d.cCodePage));
-  oUniMed->cText(forDisplay(d.cUniMed, d.cCodePage));
+  // The kit's labels take Windows-1252; the tables may carry another code page.
+  oDescripcion->cText(kit::recode(d.cDescripcion, d.cCodePage, "CP1252"));
+  oUniMed->cText(kit::recode(d.cUniMed, d.cCodePage, "CP1252"));
   oExistencias->cText(d.cExistencias);
   oPrecio->cText(d.cPrecio);
   oImage1->cFileName(d.cFoto);

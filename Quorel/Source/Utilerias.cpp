@@ -30,12 +30,6 @@ std::string imagesFolder() {
 
 bool isOpen(const std::shared_ptr<kit::TDbfDataSet>& table) { return table && table->lOpen; }
 
-// A text of the table in Windows-1252, the code page of the settings file.
-std::string asCp1252(const std::string& text, const std::string& codePage) {
-  if (codePage.empty() || codePage == "CP1252") return text;
-  return kit::fromUtf8(kit::toUtf8(text, codePage.c_str()), "CP1252");
-}
-
 }  // namespace
 
 std::string SearchKey(std::string_view code) {
@@ -184,7 +178,7 @@ ProductDisplay ArticleLookup::DatosProducto() const {
   // The folder is the settings file's, already Windows-1252; only the file
   // name comes from the table.
   d.cFoto = kit::trimmed(imagesFolder() +
-                         (foto.isEmpty() ? std::string(kNoImagen) : asCp1252(textOf(foto), d.cCodePage)));
+                         (foto.isEmpty() ? std::string(kNoImagen) : kit::recode(textOf(foto), d.cCodePage, "CP1252")));
   return d;
 }
 

@@ -112,4 +112,9 @@ std::string fromUtf8(std::string_view utf8, const char* codePage) {
   return convert(utf8, codePage, "UTF-8", "?");
 }
 
+std::string recode(std::string_view bytes, const std::string& from, const char* to) {
+  if (from.empty() || from == to) return std::string(bytes);
+  return fromUtf8(toUtf8(bytes, from.c_str()), to);
+}
+
 }  // namespace kit

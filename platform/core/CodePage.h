@@ -15,5 +15,8 @@ const char* codePageForMark(unsigned char mark);
 std::string toUtf8(std::string_view bytes, const char* codePage = "CP1252");
 // UTF-8 to the code page; characters that do not exist there become '?'.
 std::string fromUtf8(std::string_view utf8, const char* codePage = "CP1252");
+// Bytes in code page `from` to code page `to`, as toUtf8 then fromUtf8 would
+// make them; unchanged when `from` is empty or the same as `to`.
+std::string recode(std::string_view bytes, const std::string& from, const char* to);
 
 }  // namespace kit

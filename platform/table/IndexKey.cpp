@@ -425,7 +425,6 @@ KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const D
   active_ = true;
 }
 
-
 bool KeyCheck::matches(const unsigned char* key, const char* record, const DbfHeader& header) const {
   if (!active_) return true;
   if (format_.nullable) {
