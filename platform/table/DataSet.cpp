@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "AppPaths.h"
 #include "LogDebug.h"
 #include "Table.h"
 #include "TableError.h"
@@ -23,9 +24,6 @@ void showError(const Error& e) {
   LOGDEBUG(e.DESCRIPTION, e.OPERATION);
 }
 
-// Longest wait for an inventory program that holds the index's write lock.
-constexpr int kIndexLockWaitMs = 2000;
-
 }  // namespace
 
 void setDataErrorDisplay(DataErrorDisplay display) { errorDisplay() = std::move(display); }
@@ -46,7 +44,7 @@ std::string TCdxDataSource::Folder() const {
   std::string folder = cConnect;
   for (char& c : folder)
     if (c == '\\') c = '/';
-  if (folder.empty() || folder[0] == '.') folder = table::programFolder() + folder;
+  if (folder.empty() || folder[0] == '.') folder = executableDir() + folder;
   if (folder.back() != '/') folder += '/';
   return folder;
 }
@@ -98,7 +96,6 @@ void TDbfDataSet::Open() {
   const std::string path = hasFolder || !oDataSource ? name : oDataSource->Folder() + name;
   table::TableOptions options;
   options.share = lShared ? table::ShareMode::Shared : table::ShareMode::Exclusive;
-  options.lockWaitMs = kIndexLockWaitMs;
   try {
     table_ = table::Table::open(path, options);
   } catch (const Error& e) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "CodePage.h"
 #include "DbfFile.h"
 #include "TableError.h"
@@ -578,9 +579,7 @@ Value keyValue(const KeyFormat& f, const unsigned char* key) {
       return Value(std::string(reinterpret_cast<const char*>(key), n));
     case KeyKind::Numeric: {
       if (f.integer) {
-        const std::uint32_t u = (static_cast<std::uint32_t>(key[0]) << 24) |
-                                (static_cast<std::uint32_t>(key[1]) << 16) |
-                                (static_cast<std::uint32_t>(key[2]) << 8) | key[3];
+        const std::uint32_t u = be32(key);
         return Value::number(static_cast<double>(static_cast<std::int32_t>(u ^ 0x80000000u)), 0);
       }
       const double d = decodeSortableDouble(key);

@@ -105,7 +105,7 @@ std::unique_ptr<MemoFile> openDbtMemo(std::unique_ptr<RandomAccessFile> file) {
   if (got < 4) failCorrupt(file->name(), "shorter than a memo header");
   std::uint32_t blockSize = 512;
   if (got >= 22) {
-    const std::uint32_t declared = static_cast<std::uint32_t>(head[20] | (head[21] << 8));
+    const std::uint32_t declared = le16(head + 20);
     if (declared >= 64 && declared % 64 == 0) blockSize = declared;
   }
   return std::make_unique<DbtMemo>(std::move(file), blockSize);

@@ -218,10 +218,10 @@ void Table::goBottom() { goEdge(false); }
 
 // Stands on the first visible record of the active order (top) or the last.
 void Table::goEdge(bool top) {
-  std::uint32_t count = recCount();
   found_ = false;
   bof_ = false;
   if (order_ < 0) {
+    const std::uint32_t count = recCount();
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t r = top ? i + 1 : count - i;
       // Only the last counted record can be missing (a writer appending it).
@@ -241,30 +241,24 @@ void Table::goEdge(bool top) {
       return settled;
     });
     if (ok) return;
-    count = recCount();
   }
-  standAtEnd(count);
+  standAtEnd(recCount());
   bof_ = true;
 }
 
 void Table::goTo(std::uint32_t recno) {
-  const std::uint32_t count = recCount();
   found_ = false;
   bof_ = false;
-  if (recno >= 1 && recno <= count && dbf_->readRecord(recno, scratch_.data()))
+  if (counted(recno) && dbf_->readRecord(recno, scratch_.data()))
     standOn(recno, nullptr);
   else
-    standAtEnd(count);
+    standAtEnd(recCount());
 }
 
 void Table::skip(long count) {
   if (count == 0) {
-    // Re-reads the current record. One within the count last read is still
-    // there (records go only under exclusive use): no new look at the header.
-    if (eof_) return;
-    found_ = false;
-    if (recno_ <= knownCount_ && dbf_->readRecord(recno_, scratch_.data())) standOn(recno_, nullptr);
-    else goTo(recno_);
+    // Re-reads the current record.
+    if (!eof_) goTo(recno_);
     return;
   }
   found_ = false;

@@ -70,7 +70,4 @@ std::optional<std::string> findFileNoCase(const std::string& path);
 // Wall-clock time in nanoseconds, comparable with FileStamp times.
 std::int64_t wallClockNs();
 
-// The folder of the running program, ending with "/".
-std::string programFolder();
-
 }  // namespace kit::table

@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include "TableError.h"
 #include "TableFile.h"
+#include "Value.h"
 
 namespace kit::table {
 
@@ -151,29 +151,11 @@ std::int64_t wallClockNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-std::string programFolder() {
-  std::vector<char> buf(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return "./";
-  std::string exe(buf.data(), static_cast<std::size_t>(n));
-  const auto slash = exe.rfind('/');
-  return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
-}
-
 namespace {
 
 bool exists(const std::string& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0;
-}
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool sameNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  return i == a.size() && b[i] == '\0';
 }
 
 // The entry of `dir` spelled like `name` without regard to case.
@@ -182,7 +164,7 @@ std::optional<std::string> matchInFolder(const std::string& dir, const std::stri
   if (!d) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* e = ::readdir(d)) {
-    if (sameNoCase(name, e->d_name)) {
+    if (equalsNoCase(name, e->d_name)) {
       found = e->d_name;
       break;
     }

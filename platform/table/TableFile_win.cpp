@@ -111,14 +111,6 @@ std::int64_t wallClockNs() {
   return static_cast<std::int64_t>((w - 116444736000000000ull) * 100);
 }
 
-std::string programFolder() {
-  char buf[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  std::string exe(buf, n);
-  const auto slash = exe.find_last_of("\\/");
-  return slash == std::string::npos ? ".\\" : exe.substr(0, slash + 1);
-}
-
 std::optional<std::string> findFileNoCase(const std::string& path) {
   // Windows file names ignore case already.
   if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;

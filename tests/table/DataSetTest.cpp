@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "AppPaths.h"
 #include "DataSet.h"
 #include "Table.h"
 #include "TableFile.h"
@@ -189,7 +190,7 @@ TEST(DataSet, FilesAreFoundWithoutRegardToLetterCase) {
 
 TEST(DataSet, AnEmptyOrDottedFolderIsThePrograms) {
   REQUIRE_FIXTURES();
-  const std::string programFolder = kit::table::programFolder();
+  const std::string programFolder = kit::executableDir();
   EXPECT_TRUE(std::filesystem::exists(programFolder + "test_table"));
   kit::TCdxDataSource s;
   EXPECT_EQ(s.Folder(), programFolder);
