@@ -3,13 +3,11 @@
 
 #include <string>
 
+#include "Os.h"
+
 namespace kit {
 
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+using os::kPathSeparator;
 
 // The folder of the running executable, ending with the separator. Falls back
 // to the current folder when the system cannot tell.

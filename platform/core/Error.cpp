@@ -87,23 +87,21 @@ GuardScope::GuardScope() {
 }
 GuardScope::~GuardScope() { --tGuardDepth; }
 
+void completeTrace(Error& e) {
+  if (e.CARGO.isNil()) e.CARGO = traceFrom(tUnwound);
+  tUnwound.clear();
+}
+
 Error fromStd(const std::exception& e) {
   Error err(e.what(), typeid(e).name(), EG_UNSUPPORTED);
-  err.CARGO = traceFrom(tUnwound);
-  tUnwound.clear();
+  completeTrace(err);
   return err;
 }
 
 Error fromUnknown() {
   Error err("Unknown failure", "", EG_UNSUPPORTED);
-  err.CARGO = traceFrom(tUnwound);
-  tUnwound.clear();
+  completeTrace(err);
   return err;
-}
-
-void completeTrace(Error& e) {
-  if (e.CARGO.isNil()) e.CARGO = traceFrom(tUnwound);
-  tUnwound.clear();
 }
 }  // namespace detail
 

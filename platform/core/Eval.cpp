@@ -187,10 +187,8 @@ class Lexer {
       while (i_ < src_.size() && isDigit(src_[i_])) ++i_;
       decimals = static_cast<int>(i_ - point - 1);
     }
-    std::string digits = src_[from] == '.' ? "0" : "";
-    digits += src_.substr(from, i_ - from);
     double value = 0;
-    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto res = std::from_chars(src_.data() + from, src_.data() + i_, value);
     if (res.ec != std::errc()) syntaxError("number out of range");
     t.type = Tok::Number;
     t.number = Value::number(value, decimals);
@@ -565,12 +563,6 @@ class Parser {
 
 // ---------------------------------------------------------------- evaluation
 
-[[noreturn]] void operandError(const char* op, const Value& a, const Value& b) {
-  Error e("Argument error", op, EG_ARG);
-  e.ARGS = Array{a, b};
-  raise(std::move(e));
-}
-
 int sumDecimals(int a, int b) { return std::min(a + b, 16); }
 
 Value add(const Value& a, const Value& b) {
@@ -581,7 +573,7 @@ Value add(const Value& a, const Value& b) {
     return Date{a.asDate().julian + static_cast<std::int32_t>(b.asNumber())};
   if (a.isNumber() && b.isDate())
     return Date{b.asDate().julian + static_cast<std::int32_t>(a.asNumber())};
-  operandError("+", a, b);
+  argumentError("+", {a, b});
 }
 
 Value subtract(const Value& a, const Value& b) {
@@ -595,12 +587,12 @@ Value subtract(const Value& a, const Value& b) {
   if (a.isDate() && b.isDate()) return a.asDate().julian - b.asDate().julian;
   if (a.isDate() && b.isNumber())
     return Date{a.asDate().julian - static_cast<std::int32_t>(b.asNumber())};
-  operandError("-", a, b);
+  argumentError("-", {a, b});
 }
 
 Value arithmetic(Op op, const Value& a, const Value& b) {
   if (!a.isNumber() || !b.isNumber())
-    operandError(op == Op::Mul ? "*" : op == Op::Div ? "/" : op == Op::Mod ? "%" : "^", a, b);
+    argumentError(op == Op::Mul ? "*" : op == Op::Div ? "/" : op == Op::Mod ? "%" : "^", {a, b});
   const double x = a.asNumber(), y = b.asNumber();
   switch (op) {
     case Op::Mul: return Value::number(x * y, sumDecimals(a.decimals(), b.decimals()));
@@ -624,7 +616,7 @@ bool looseEquals(const Value& a, const Value& b) {
 }
 
 bool logical(const Value& v, const char* op) {
-  if (!v.isLogical()) operandError(op, v, Value());
+  if (!v.isLogical()) argumentError(op, {v, Value()});
   return v.asLogical();
 }
 
@@ -657,7 +649,7 @@ Value index(const Value& container, const Value& key) {
     if (const Value* v = container.asMap().find(key)) return *v;
     raise(Error("Bound error: map access", "map access", EG_BOUND));
   }
-  operandError("[]", container, key);
+  argumentError("[]", {container, key});
 }
 
 Value eval(const Node& n, const std::shared_ptr<const Env>& env) {
@@ -681,7 +673,7 @@ Value eval(const Node& n, const std::shared_ptr<const Env>& env) {
       for (std::size_t i = 0; i + 1 < n.kids.size(); i += 2) {
         const Value key = kid(i);
         if (key.isArray() || key.isMap() || key.isClosure() || key.isObject() || key.isNil())
-          operandError("=>", key, Value());
+          argumentError("=>", {key, Value()});
         m.set(key, kid(i + 1));
       }
       return m;
@@ -697,7 +689,7 @@ Value eval(const Node& n, const std::shared_ptr<const Env>& env) {
     case Op::Iif: return logical(kid(0), "IIF") ? kid(1) : kid(2);
     case Op::Neg: {
       const Value v = kid(0);
-      if (!v.isNumber()) operandError("-", v, Value());
+      if (!v.isNumber()) argumentError("-", {v, Value()});
       return Value::number(-v.asNumber(), v.decimals());
     }
     case Op::Not: return !logical(kid(0), ".NOT.");
@@ -718,7 +710,7 @@ Value eval(const Node& n, const std::shared_ptr<const Env>& env) {
     case Op::GreaterEq: return compareValues(kid(0), kid(1)) >= 0;
     case Op::Contains: {
       const Value a = kid(0), b = kid(1);
-      if (!a.isText() || !b.isText()) operandError("$", a, b);
+      if (!a.isText() || !b.isText()) argumentError("$", {a, b});
       return b.asText().find(a.asText()) != std::string::npos;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -519,13 +520,15 @@ Value VAL(std::string_view text) {
     decimals = static_cast<int>(i - point - 1);
   }
   if (!any) return Value::number(0, decimals);
-  // from_chars takes no '+' and, unlike strtod, ignores the locale.
-  std::string_view written = text.substr(digitsFrom, i - digitsFrom);
-  if (written.back() == '.') written.remove_suffix(1);
-  std::string number = written.front() == '.' ? "0" : "";
-  number += written;
+  // from_chars takes no '+' and, unlike strtod, ignores the locale. Out of a
+  // double's range it leaves the value alone: a whole part that large is
+  // infinite, a fraction that small is 0.
   double value = 0;
-  std::from_chars(number.data(), number.data() + number.size(), value);
+  const auto read = std::from_chars(text.data() + digitsFrom, text.data() + i, value);
+  if (read.ec == std::errc::result_out_of_range) {
+    const std::string_view whole = text.substr(digitsFrom, std::min(text.find('.', digitsFrom), i) - digitsFrom);
+    value = whole.find_first_not_of('0') == std::string_view::npos ? 0.0 : HUGE_VAL;
+  }
   if (text[start] == '-') value = -value;
   return Value::number(value, decimals);
 }

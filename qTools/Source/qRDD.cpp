@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "LogDebug.h"
 #include "qMessage.h"
+#include "qToolInit.h"
 
 namespace qtools {
 namespace {
@@ -12,14 +13,6 @@ namespace {
 kit::Value setting(std::string_view name) {
   const kit::XAppData& app = kit::AppData();
   return app.IsData(name) ? app.get(name) : kit::Value();
-}
-
-void storeSetting(std::string_view name, kit::Value value) {
-  kit::XAppData& app = kit::AppData();
-  if (app.IsData(name))
-    app.SetData(name, std::move(value));
-  else
-    app.AddData(name, std::move(value));
 }
 
 bool textIs(const kit::Value& v, std::string_view text) { return v.isText() && v.asText() == text; }
@@ -105,7 +98,7 @@ std::string QRDD() {
 
   kit::XAppData& app = kit::AppData();
   if (!app.IsData("RDD")) {
-    storeSetting("cDriver", kit::Value("DBFCDX"));
+    QSETAPPDATA("cDriver", kit::Value("DBFCDX"));
   } else {
     const kit::Value rdd = app.get("RDD");
     std::string driver;
@@ -130,7 +123,7 @@ std::string QRDD() {
       KIT_LINE;
       QMSGSTOP(kNoFileServerType);
     } else {
-      storeSetting("cDriver", kit::Value(driver));
+      QSETAPPDATA("cDriver", kit::Value(driver));
     }
   }
   const kit::Value resolved = setting("cDriver");

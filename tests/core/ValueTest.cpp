@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "Error.h"
 #include "Value.h"
 
@@ -66,6 +69,8 @@ TEST(Val, ReadsTheLeadingNumber) {
   EXPECT_EQ(kit::VAL(".16").decimals(), 2);
   EXPECT_EQ(kit::VAL("-3").asNumber(), -3);
   EXPECT_EQ(kit::VAL("abc").asNumber(), 0);
+  EXPECT_EQ(kit::VAL("1" + std::string(400, '0')).asNumber(), HUGE_VAL);  // beyond a double
+  EXPECT_EQ(kit::VAL("-0." + std::string(400, '0') + "1").asNumber(), 0);
 }
 
 TEST(Dates, JulianRoundTripAndFormat) {
