@@ -45,7 +45,7 @@ std::string FolderSetting(const std::string& name) {
   if (!app.IsData(name)) return {};
   const kit::Value& v = app.get(name);
   if (v.isEmpty()) return {};
-  return v.isText() ? v.asText() : kit::TOSTRING(v);
+  return kit::TOSTRING(v);
 }
 
 std::string WithSeparator(std::string folder) {

@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "LogDebug.h"
 #include "Picture.h"
+#include "Quorel.h"
 #include "qRDD.h"
 
 namespace quorel {
@@ -18,15 +19,6 @@ constexpr const char* kNoImagen = "NoImagen.jpg";
 // The six before-tax prices, by the shop's price level 1 to 6.
 constexpr const char* kPriceFields[] = {"PRECIO1", "PRECIO2", "PRECIO3",
                                         "PRECIO4", "PRECIO5", "PRECIOMIN"};
-
-std::string textOf(const kit::Value& v) { return v.isText() ? v.asText() : kit::TOSTRING(v); }
-
-std::string imagesFolder() {
-  const kit::XAppData& app = kit::AppData();
-  if (!app.IsData("DIR_Imagenes")) return {};
-  const kit::Value& dir = app.get("DIR_Imagenes");
-  return dir.isText() ? dir.asText() : std::string();
-}
 
 bool isOpen(const std::shared_ptr<kit::TDbfDataSet>& table) { return table && table->lOpen; }
 
@@ -154,8 +146,8 @@ ProductDisplay ArticleLookup::DatosProducto() const {
   d.cCodePage = art.CodePage();
   d.nRecNo = art.RecNo();
   KIT_LINE;
-  d.cDescripcion = kit::rtrimmed(textOf(art.Get("DESCRIP", 1)));
-  d.cUniMed = kit::rtrimmed(textOf(art.Get("UNIMEDIDA", 1)));
+  d.cDescripcion = kit::rtrimmed(kit::TOSTRING(art.Get("DESCRIP", 1)));
+  d.cUniMed = kit::rtrimmed(kit::TOSTRING(art.Get("UNIMEDIDA", 1)));
   d.cExistencias = kit::formatPicture(art.Get("EXISTENCIA", 1).asNumber(), kPictureExistencia);
 
   KIT_LINE;
@@ -177,8 +169,8 @@ ProductDisplay ArticleLookup::DatosProducto() const {
   const kit::Value foto = art.Get("FOTO", 1);
   // The folder is the settings file's, already Windows-1252; only the file
   // name comes from the table.
-  d.cFoto = kit::trimmed(imagesFolder() +
-                         (foto.isEmpty() ? std::string(kNoImagen) : kit::recode(textOf(foto), d.cCodePage, "CP1252")));
+  d.cFoto = kit::trimmed(FolderSetting("DIR_Imagenes") +
+                         (foto.isEmpty() ? std::string(kNoImagen) : kit::recode(kit::TOSTRING(foto), d.cCodePage, "CP1252")));
   return d;
 }
 

@@ -37,6 +37,14 @@ std::string fromQString(const QString& text) {
   return fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
+QString toLocalPath(std::string_view cp1252) {
+  QString path = toQString(cp1252);
+#ifndef _WIN32
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+  return path;
+}
+
 QString toDisplayText(std::string_view cp1252) {
   QString s = toQString(cp1252);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -133,14 +133,6 @@ QString labelText(const std::string& text) {
   return s;
 }
 
-QString nativePath(const std::string& fileName) {
-  QString path = toQString(fileName);
-#ifndef _WIN32
-  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
-  return path;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- Label
@@ -344,7 +336,7 @@ void ImageBox::cFileName(std::string fileName) {
   auto* w = static_cast<detail::ImageWidget*>(Widget());
   w->picture = QPixmap();
   if (!fileName_.empty()) {
-    QImageReader reader(nativePath(fileName_));
+    QImageReader reader(toLocalPath(fileName_));
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (!image.isNull()) w->picture = QPixmap::fromImage(image);

@@ -22,14 +22,6 @@ QWidget* activeWindow() {
   return f && f->lShowing() ? f->Widget() : nullptr;
 }
 
-QString localPath(const std::string& path) {
-  QString p = toQString(path);
-#ifndef _WIN32
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
-  return p;
-}
-
 }  // namespace
 
 TBrowseForFolderDlg::TBrowseForFolderDlg(Component* owner) : Component(owner) {}
@@ -44,7 +36,7 @@ bool TBrowseForFolderDlg::Run() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
 #endif
   if (!title_.empty()) dialog.setLabelText(QFileDialog::LookIn, toQString(title_));
-  const QString root = localPath(root_);
+  const QString root = toLocalPath(root_);
   if (!root_.empty() && QFileInfo(root).isDir()) dialog.setDirectory(root);
   dialog.setWindowModality(Qt::ApplicationModal);
   ModalWatch::reportWhenRunning(ModalDialog::Kind::FolderBrowser, &dialog, nullptr);
@@ -74,7 +66,7 @@ bool TMessageBox::Run() {
       default: break;
     }
   } else if (icon_.isText() && !icon_.asText().empty()) {
-    QPixmap pm(localPath(icon_.asText()));
+    QPixmap pm(toLocalPath(icon_.asText()));
     if (!pm.isNull()) box.setIconPixmap(pm);
   }
 

@@ -248,14 +248,14 @@ void Form::kitCloseEvent() {
   Application().formClosed(this);
 }
 
-namespace {
-
-void collectButtons(const Control* c, std::vector<ButtonBase*>& out) {
-  for (Control* child : c->aControls()) {
+void collectButtons(const Control* control, std::vector<ButtonBase*>& out) {
+  for (Control* child : control->aControls()) {
     if (auto* b = dynamic_cast<ButtonBase*>(child)) out.push_back(b);
     collectButtons(child, out);
   }
 }
+
+namespace {
 
 bool usable(const ButtonBase* b) {
   return b->lCreated() && b->lVisible() && b->lEnabled() && b->Widget() &&

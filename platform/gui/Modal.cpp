@@ -42,13 +42,6 @@ void collectTexts(const Control* c, std::vector<std::string>& out) {
   }
 }
 
-void collectButtons(const Control* c, std::vector<ButtonBase*>& out) {
-  for (Control* child : c->aControls()) {
-    if (auto* b = dynamic_cast<ButtonBase*>(child)) out.push_back(b);
-    collectButtons(child, out);
-  }
-}
-
 std::vector<QAbstractButton*> systemButtons(QWidget* window) {
   std::vector<QAbstractButton*> out;
   if (auto* box = qobject_cast<QMessageBox*>(window)) {

@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "GuiTypes.h"
 
 namespace kit {
 
+class ButtonBase;
 class Control;
 
 // Windows-1252 bytes <-> Qt text.
@@ -22,6 +24,9 @@ QString toQString(std::string_view cp1252);
 std::string fromQString(const QString& text);
 // Text for the screen: CR LF and lone CR become line feeds.
 QString toDisplayText(std::string_view cp1252);
+// A Windows-1252 path for Qt's file calls; backslashes become slashes on
+// systems that do not take them.
+QString toLocalPath(std::string_view cp1252);
 
 QColor toQColor(Color color);
 Color fromQColor(const QColor& color);
@@ -59,6 +64,8 @@ void sendKey(QWidget* target, int vk, bool shift = false, bool ctrl = false, boo
 
 // The kit control behind a Qt widget, or null.
 Control* controlOf(const QWidget* widget);
+// Every button below a control, in the order of its children, depth first.
+void collectButtons(const Control* control, std::vector<ButtonBase*>& out);
 
 namespace detail {
 // Starts Qt when nobody has.

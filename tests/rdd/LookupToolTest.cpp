@@ -158,4 +158,5 @@ TEST(QuorelLookup, ImagesFolderRelativeDataFolderAndUnreadableTables) {
 
   EXPECT_EQ(runTool({}).status, 2);
   EXPECT_EQ(runTool({"--nope", "x"}).status, 2);
+  EXPECT_EQ(runTool({"", "A1"}).status, 2);  // no data folder named
 }

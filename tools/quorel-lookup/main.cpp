@@ -21,6 +21,7 @@
 #include "AppDataQ.h"
 #include "CodePage.h"
 #include "JsonText.h"
+#include "Quorel.h"
 #include "Utilerias.h"
 
 namespace {
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   for (; i < args.size(); ++i) {
     if (args[i] == "--images" && i + 1 < args.size()) {
       images = args[++i];
-      if (!images.empty() && images.back() != '/' && images.back() != '\\') images += '/';
+      if (!images.empty()) images = quorel::WithSeparator(images);
     } else if (args[i] == "--pretty") {
       pretty = true;
     } else if (args[i] == "--") {
@@ -90,13 +91,13 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (i >= args.size()) return usage();
+  if (i >= args.size() || args[i].empty()) return usage();
   // The kit takes a relative data folder from the program's folder; here it
   // is the caller's.
   std::error_code ec;
   std::string dataDir = std::filesystem::absolute(args[i], ec).string();
   if (ec) dataDir = args[i];
-  if (dataDir.back() != '/') dataDir += '/';
+  dataDir = quorel::WithSeparator(dataDir);
   const std::vector<std::string> codes(args.begin() + static_cast<long>(i) + 1, args.end());
 
   // The settings the kiosk's start-up gives the lookup.
@@ -119,11 +120,7 @@ int main(int argc, char** argv) {
       if (pretty)
         out += indented(f) + (n + 1 < codes.size() ? ",\n" : "\n]");
       else
-        out += oneLine(f) + "\n";
-      if (!pretty) {
-        std::cout << out << std::flush;
-        out.clear();
-      }
+        std::cout << oneLine(f) << '\n' << std::flush;
     }
     std::cout << out << std::flush;
   }
