@@ -96,6 +96,13 @@ const unsigned char* CdxFile::page(std::uint32_t offset, bool** checked) {
   return bytes;
 }
 
+CdxTagHeader CdxFile::tagHeader(std::uint32_t offset) {
+  unsigned char bytes[kCdxHeaderSize];
+  std::memcpy(bytes, page(offset), kCdxPageSize);
+  std::memcpy(bytes + kCdxPageSize, page(offset + kCdxPageSize), kCdxPageSize);
+  return parseCdxTagHeader(bytes, offset, size_, name());
+}
+
 bool CdxFile::isCorruption(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
@@ -115,10 +122,7 @@ void CdxFile::backOff(int attempt) {
 void CdxFile::readDirectory() {
   directory_.clear();
   if (size_ < kCdxHeaderSize) failCorrupt(name(), "shorter than an index header");
-  unsigned char header[kCdxHeaderSize];
-  std::memcpy(header, page(0), kCdxPageSize);
-  std::memcpy(header + kCdxPageSize, page(kCdxPageSize), kCdxPageSize);
-  const CdxTagHeader dir = parseCdxTagHeader(header, 0, size_, name());
+  const CdxTagHeader dir = tagHeader(0);
 
   KeyShape shape{dir.keyLength, ' '};
   CdxNode node;

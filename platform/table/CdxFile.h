@@ -56,6 +56,9 @@ class CdxFile {
   // The same, with the page's "already decoded and found in order" flag,
   // valid until the next call (a page read anew starts unchecked).
   const unsigned char* page(std::uint32_t offset, bool** checked);
+  // The tag header (two pages) at `offset`, decoded (inside a ReadScope).
+  // Raises EG_CORRUPTION.
+  CdxTagHeader tagHeader(std::uint32_t offset);
   // The file's size as of the current scope.
   std::uint64_t size() const { return size_; }
   // Drops every cached page (after meeting an inconsistent one).

@@ -46,20 +46,26 @@ bool DbfFile::readRecord(std::uint32_t recno, char* out) const {
 
 // ---------------------------------------------------------------- values
 
-bool fieldIsNull(const DbfHeader& header, const DbfField& field, const char* record) {
-  if (field.nullBit < 0 || header.nullFlagsField < 0) return false;
+namespace {
+
+// Bit `bit` of the record's _NullFlags field (false without one).
+bool flagBitSet(const DbfHeader& header, int bit, const char* record) {
+  if (bit < 0 || header.nullFlagsField < 0) return false;
   const DbfField& flags = header.fields[static_cast<std::size_t>(header.nullFlagsField)];
-  const auto byte = static_cast<unsigned char>(record[flags.offset + static_cast<unsigned>(field.nullBit) / 8]);
-  return (byte >> (field.nullBit % 8)) & 1;
+  const auto byte = static_cast<unsigned char>(record[flags.offset + static_cast<unsigned>(bit) / 8]);
+  return (byte >> (bit % 8)) & 1;
+}
+
+}  // namespace
+
+bool fieldIsNull(const DbfHeader& header, const DbfField& field, const char* record) {
+  return flagBitSet(header, field.nullBit, record);
 }
 
 namespace {
 
 bool varLengthSet(const DbfHeader& header, const DbfField& field, const char* record) {
-  if (field.varBit < 0 || header.nullFlagsField < 0) return false;
-  const DbfField& flags = header.fields[static_cast<std::size_t>(header.nullFlagsField)];
-  const auto byte = static_cast<unsigned char>(record[flags.offset + static_cast<unsigned>(field.varBit) / 8]);
-  return (byte >> (field.varBit % 8)) & 1;
+  return flagBitSet(header, field.varBit, record);
 }
 
 bool allBlank(const char* p, std::size_t n) {

@@ -21,6 +21,13 @@ namespace kit::table {
 
 namespace {
 
+// The field a key expression names: tables of a database container index by
+// long names the header cuts to 10 characters. -1 when none.
+int keyField(const DbfHeader& h, std::string_view name) {
+  const int i = h.fieldIndex(name);
+  return i < 0 && name.size() > 10 ? h.fieldIndex(name.substr(0, 10)) : i;
+}
+
 struct Token {
   enum Kind { End, Ident, Number, String, Op, Dotted } kind = End;  // Dotted: .AND. .T. ...
   std::string text;  // upper case for Ident, Op and Dotted
@@ -242,9 +249,7 @@ class TypeParser {
     }
   }
   char field(const std::string& name) const {
-    int i = h_.fieldIndex(name);
-    // Tables of a database container index by long names the header cuts.
-    if (i < 0 && name.size() > 10) i = h_.fieldIndex(std::string_view(name).substr(0, 10));
+    const int i = keyField(h_, name);
     return i < 0 ? '?' : fieldTypeLetter(h_.fields[static_cast<std::size_t>(i)]);
   }
 
@@ -372,9 +377,7 @@ KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const D
       name = t[at + 2].text;
       i += 2;
     }
-    int f = header.fieldIndex(name);
-    if (f < 0 && name.size() > 10) f = header.fieldIndex(std::string_view(name).substr(0, 10));
-    return f;
+    return keyField(header, name);
   };
   for (;;) {
     Part part{0, Part::Plain};

@@ -69,13 +69,15 @@ Table::Table(std::unique_ptr<DbfFile> dbf, std::unique_ptr<RandomAccessFile> cdx
 Table::~Table() = default;
 
 void Table::loadTags() {
-  for (const auto& entry : cdx_->directory()) {
-    const CdxTagHeader h = cdx_->withRetries([&] {
-      unsigned char bytes[kCdxHeaderSize];
-      std::memcpy(bytes, cdx_->page(entry.header), kCdxPageSize);
-      std::memcpy(bytes + kCdxPageSize, cdx_->page(entry.header + kCdxPageSize), kCdxPageSize);
-      return parseCdxTagHeader(bytes, entry.header, cdx_->size(), cdx_->name());
-    });
+  // Every tag's header under one read lock.
+  const std::vector<CdxTagHeader> headers = cdx_->withRetries([&] {
+    std::vector<CdxTagHeader> read;
+    for (const auto& entry : cdx_->directory()) read.push_back(cdx_->tagHeader(entry.header));
+    return read;
+  });
+  for (std::size_t t = 0; t < headers.size(); ++t) {
+    const auto& entry = cdx_->directory()[t];
+    const CdxTagHeader& h = headers[t];
     const KeyFormat format = keyFormatFor(h.keyExpression, h.keyLength,
                                           (h.options & kCdxNullableKey) != 0, header());
     checks_.emplace_back(h.keyExpression, format, header());
