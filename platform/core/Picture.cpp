@@ -6,9 +6,19 @@
 
 namespace kit {
 
-std::string roundedDecimal(double value, int decimals) {
-  if (!std::isfinite(value)) return "*";
-  const bool negative = value < 0;
+namespace {
+
+// A number rounded to a count of decimals, in parts: the whole digits without
+// leading zeros ("0" at least) and exactly `decimals` fraction digits. A
+// value that is not finite is a whole part of "*".
+struct Rounded {
+  bool negative = false;  // never for a value that rounds to zero
+  std::string whole;
+  std::string fraction;
+};
+
+Rounded roundParts(double value, int decimals) {
+  if (!std::isfinite(value)) return {false, "*", ""};
   // Significant digits as written: 15 is all a double carries reliably.
   // to_chars writes what printf's "%.14e" writes, at a fraction of its cost
   // (two of these per lookup).
@@ -16,17 +26,16 @@ std::string roundedDecimal(double value, int decimals) {
   const auto written = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
   *written.ptr = '\0';
   // buf: d.dddddddddddddde[+-]xx
-  std::string mantissa;
-  mantissa += buf[0];
-  mantissa.append(buf + 2, 14);
   const int exponent = std::atoi(buf + 17);
   // Digits with the point after position `pointAt`.
   int pointAt = exponent + 1;
-  std::string digits = mantissa;
+  std::string digits;
   if (pointAt <= 0) {
-    digits.insert(0, static_cast<std::size_t>(1 - pointAt), '0');
+    digits.assign(static_cast<std::size_t>(1 - pointAt), '0');
     pointAt = 1;
   }
+  digits += buf[0];
+  digits.append(buf + 2, 14);
   if (static_cast<int>(digits.size()) < pointAt + decimals + 1)
     digits.append(static_cast<std::size_t>(pointAt + decimals + 1) - digits.size(), '0');
   const std::size_t keep = static_cast<std::size_t>(pointAt + decimals);
@@ -47,14 +56,22 @@ std::string roundedDecimal(double value, int decimals) {
       ++pointAt;
     }
   }
-  std::string whole = digits.substr(0, static_cast<std::size_t>(pointAt));
-  const std::string fraction = digits.substr(static_cast<std::size_t>(pointAt));
-  const std::size_t firstNonZero = whole.find_first_not_of('0');
-  whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
-  const bool isZero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
-  std::string out = (negative && !isZero) ? "-" : "";
-  out += whole;
-  if (decimals > 0) out += "." + fraction;
+  Rounded r;
+  const auto point = static_cast<std::size_t>(pointAt);
+  const std::size_t firstNonZero = digits.find_first_not_of('0');
+  r.whole = firstNonZero >= point ? "0" : digits.substr(firstNonZero, point - firstNonZero);
+  r.fraction = digits.substr(point);
+  r.negative = value < 0 && firstNonZero != std::string::npos;
+  return r;
+}
+
+}  // namespace
+
+std::string roundedDecimal(double value, int decimals) {
+  const Rounded r = roundParts(value, decimals);
+  std::string out = r.negative ? "-" : "";
+  out += r.whole;
+  if (decimals > 0 && std::isfinite(value)) out += "." + r.fraction;
   return out;
 }
 
@@ -66,13 +83,10 @@ std::string formatPicture(double value, std::string_view picture) {
     for (std::size_t i = point + 1; i < picture.size(); ++i)
       if (isDigitSlot(picture[i])) ++decimals;
 
-  const std::string text = roundedDecimal(value, decimals);
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::size_t textPoint = text.find('.');
-  const std::string whole = text.substr(negative ? 1 : 0, textPoint == std::string::npos
-                                                              ? std::string::npos
-                                                              : textPoint - (negative ? 1 : 0));
-  const std::string fraction = textPoint == std::string::npos ? "" : text.substr(textPoint + 1);
+  const Rounded rounded = roundParts(value, decimals);
+  const bool negative = rounded.negative;
+  const std::string& whole = rounded.whole;
+  const std::string& fraction = rounded.fraction;
 
   std::string out(picture);
   // Integer part, right to left.
