@@ -64,17 +64,17 @@ void CdxFile::lockAndCheck() {
 }
 
 const unsigned char* CdxFile::page(std::uint32_t offset) {
-  bool* checked = nullptr;
-  return page(offset, &checked);
+  std::uint16_t* checkedFor = nullptr;
+  return page(offset, &checkedFor);
 }
 
-const unsigned char* CdxFile::page(std::uint32_t offset, bool** checked) {
+const unsigned char* CdxFile::page(std::uint32_t offset, std::uint16_t** checkedFor) {
   const std::size_t set = (offset / kCdxPageSize) & (kSets - 1);
   Slot* ways = slots_.get() + set * 2;
   for (std::size_t w = 0; w < 2; ++w) {
     if (ways[w].generation == generation_ && ways[w].offset == offset) {
       recent_[set] = static_cast<unsigned char>(w);
-      *checked = &ways[w].checked;
+      *checkedFor = &ways[w].checkedFor;
       return bytes_.get() + (set * 2 + w) * kCdxPageSize;
     }
   }
@@ -91,8 +91,8 @@ const unsigned char* CdxFile::page(std::uint32_t offset, bool** checked) {
   }
   s.offset = offset;
   s.generation = generation_;
-  s.checked = false;
-  *checked = &s.checked;
+  s.checkedFor = 0;
+  *checkedFor = &s.checkedFor;
   return bytes;
 }
 

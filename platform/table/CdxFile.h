@@ -53,9 +53,10 @@ class CdxFile {
   // until the next call. Raises EG_CORRUPTION when the page is not wholly in
   // the file.
   const unsigned char* page(std::uint32_t offset);
-  // The same, with the page's "already decoded and found in order" flag,
-  // valid until the next call (a page read anew starts unchecked).
-  const unsigned char* page(std::uint32_t offset, bool** checked);
+  // The same, with the key length the page was last decoded with and found
+  // sound under (0: never), valid until the next call; a page read anew
+  // starts at 0.
+  const unsigned char* page(std::uint32_t offset, std::uint16_t** checkedFor);
   // The tag header (two pages) at `offset`, decoded (inside a ReadScope).
   // Raises EG_CORRUPTION.
   CdxTagHeader tagHeader(std::uint32_t offset);
@@ -90,7 +91,7 @@ class CdxFile {
   struct Slot {
     std::uint32_t offset;
     std::uint32_t generation;  // 0: empty
-    bool checked;              // decoded once and found sound
+    std::uint16_t checkedFor;  // found sound under this key length; 0: not yet
   };
   struct Free {
     void operator()(void* p) const { std::free(p); }

@@ -32,23 +32,16 @@ CdxNode& CdxCursor::load(std::uint32_t offset, bool whole) {
   if (budget_ == 0) failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": page chain loops");
   --budget_;
   CdxFile& f = tag_.file();
-  bool* checked = nullptr;
-  const unsigned char* bytes = f.page(offset, &checked);
+  std::uint16_t* checkedFor = nullptr;
+  const unsigned char* bytes = f.page(offset, &checkedFor);
   CdxNode& node = (bytes[0] & 2) != 0 ? leaf_ : branch_;
-  node.decode(bytes, offset, tag_.shape(), f.size(), f.name(), *checked, !whole);
+  // A page is sound only as read with one key length (a damaged file may
+  // share a page between tags of different lengths).
+  const std::uint16_t keyLength = tag_.format().length;
+  node.decode(bytes, offset, tag_.shape(), f.size(), f.name(), *checkedFor == keyLength, !whole);
   // Only a page checked through to its end counts as sound.
-  if (node.decoded() == node.count()) *checked = true;
+  if (node.decoded() == node.count()) *checkedFor = keyLength;
   return node;
-}
-
-// The child a branch leads to, checked here too: the branch may have been
-// checked as part of another tag, with another key length.
-std::uint32_t CdxCursor::childOf(const CdxNode& branch, int i) const {
-  const std::uint32_t child = branch.child(i);
-  if (!validPagePointer(child, tag_.file().size()) || child == branch.offset())
-    failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": child pointer " + std::to_string(child) +
-                                        " outside the file");
-  return child;
 }
 
 // Goes down from the root to the leaf holding the first entry not below the
@@ -68,7 +61,7 @@ void CdxCursor::descend(const KeyTarget& target) {
       if (entryBelow(node.key(mid), node.recno(mid), target)) lo = mid + 1;
       else hi = mid;
     }
-    at = childOf(node, lo < node.count() ? lo : node.count() - 1);
+    at = node.child(lo < node.count() ? lo : node.count() - 1);
   }
   // Leaf keys unpack in order: the search goes along them and stops at the
   // first one it wants, leaving the rest packed until a step needs them.
@@ -86,7 +79,7 @@ void CdxCursor::last() {
     if (depth > kMaxDepth) failCorrupt(tag_.file().name(), "tag " + tag_.name() + ": tree loops");
     const CdxNode& node = load(at, true);
     if (node.leaf()) break;
-    at = childOf(node, node.count() - 1);
+    at = node.child(node.count() - 1);
   }
   index_ = leaf_.count() - 1;
   valid_ = true;

@@ -69,7 +69,6 @@ class CdxCursor {
  private:
   void descend(const KeyTarget& target);
   CdxNode& load(std::uint32_t offset, bool whole = false);
-  std::uint32_t childOf(const CdxNode& branch, int i) const;
   void moveRight();
   void moveLeft();
 
