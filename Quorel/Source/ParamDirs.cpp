@@ -10,12 +10,6 @@ namespace {
 
 constexpr char kSep = kit::kPathSeparator;
 
-std::string withoutOneSeparator(std::string folder) {
-  if (!folder.empty() && (folder.back() == kSep || folder.back() == '\\' || folder.back() == '/'))
-    folder.pop_back();
-  return folder;
-}
-
 }  // namespace
 
 std::string ParentFolder(const std::string& cDataFolder) {
@@ -133,7 +127,7 @@ void TParamsDirs::CreateForm() {
 void TParamsDirs::EditMod1BtnClick(kit::Edit& oSender, int, int) {
   const kit::Value& cargo = oSender.Cargo();
   const std::string setting = cargo.isText() ? cargo.asText() : std::string();
-  oBrowseForFolderDlg1->cRoot(withoutOneSeparator(kit::trimmed(FolderSetting(setting))));
+  oBrowseForFolderDlg1->cRoot(WithoutSeparator(kit::trimmed(FolderSetting(setting))));
   oBrowseForFolderDlg1->cText("Carpeta");
   oBrowseForFolderDlg1->cTitle("Seleccione la carpeta:");
   // Cancelling the browser leaves the field as it was.

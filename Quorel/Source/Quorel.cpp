@@ -53,6 +53,11 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
+std::string WithoutSeparator(std::string folder) {
+  if (!folder.empty() && isSeparator(folder.back())) folder.pop_back();
+  return folder;
+}
+
 void SetupApplication(int nScreenWidth, int nScreenHeight) {
   kit::XAppData& app = kit::AppData();
   app.SetData("RDD", kit::Value("DBFCDX"));

@@ -39,5 +39,8 @@ std::string FolderSetting(const std::string& name);
 
 // Appends the platform's separator when the folder has none at its end.
 std::string WithSeparator(std::string folder);
+// Drops one separator from the folder's end, if it has one; a root loses its
+// own too ("/" gives "", "C:\" gives "C:").
+std::string WithoutSeparator(std::string folder);
 
 }  // namespace quorel

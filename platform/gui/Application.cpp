@@ -18,24 +18,23 @@
 
 namespace kit {
 
-namespace detail {
-
-void ensureQt() {
+void startApplication(int& argc, char** argv) {
   if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "quorel";
-  static char* argv[] = {name, nullptr};
   auto* app = new QApplication(argc, argv);  // lives as long as the process
   app->setQuitOnLastWindowClosed(false);
 }
 
-}  // namespace detail
+namespace detail {
 
-void startApplication(int& argc, char** argv) {
-  if (QCoreApplication::instance()) return;
-  auto* app = new QApplication(argc, argv);
-  app->setQuitOnLastWindowClosed(false);
+void ensureQt() {
+  // QApplication keeps argc and argv: they outlive it.
+  static int argc = 1;
+  static char name[] = "quorel";
+  static char* argv[] = {name, nullptr};
+  startApplication(argc, argv);
 }
+
+}  // namespace detail
 
 XApplication::XApplication() {
   detail::ensureQt();

@@ -59,7 +59,7 @@ Form::Form(Component* owner) : Control(owner, nullptr, new detail::FormWidget) {
 
 Form::~Form() {
   Application().formDestroyed(this);
-  if (modalLoop_) static_cast<QEventLoop*>(modalLoop_)->quit();
+  endModalLoop();
 }
 
 void Form::New() {
@@ -186,7 +186,7 @@ void raiseAndActivate(QWidget* w) {
 
 void Form::Show() {
   New();
-  if (!lCreated()) Create();
+  Create();
   QWidget* w = Widget();
   placeWindow();
   Application().formShown(this);
@@ -202,7 +202,7 @@ void Form::Show() {
 
 int Form::ShowModal() {
   New();
-  if (!lCreated()) Create();
+  Create();
   QWidget* w = Widget();
   modalResult_ = mrNone;
   w->setWindowModality(Qt::ApplicationModal);
@@ -233,18 +233,17 @@ void Form::Close() {
     kitCloseEvent();
 }
 
-void Form::kitHidden() {
+void Form::endModalLoop() {
   if (!modalLoop_) return;
-  static_cast<QEventLoop*>(modalLoop_)->quit();
+  modalLoop_->quit();
   modalLoop_ = nullptr;
 }
 
+void Form::kitHidden() { endModalLoop(); }
+
 void Form::kitCloseEvent() {
   if (OnClose) OnClose(*this);
-  if (modalLoop_) {
-    static_cast<QEventLoop*>(modalLoop_)->quit();
-    modalLoop_ = nullptr;
-  }
+  endModalLoop();
   Application().formClosed(this);
 }
 

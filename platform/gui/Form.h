@@ -27,6 +27,8 @@
 
 #include "Component.h"
 
+class QEventLoop;
+
 namespace kit {
 
 class Form : public Control {
@@ -103,6 +105,7 @@ class Form : public Control {
   void applyWindowFlags();
   void placeWindow();
   bool defaultKey(int vk, bool alt);
+  void endModalLoop();
 
   BorderStyle borderStyle_ = BorderStyle::Sizeable;
   ShowMode showMode_ = ShowMode::Normal;
@@ -113,7 +116,7 @@ class Form : public Control {
   int clientWidth_ = -1;
   int clientHeight_ = -1;
   int modalResult_ = 0;
-  void* modalLoop_ = nullptr;  // the QEventLoop of ShowModal()
+  QEventLoop* modalLoop_ = nullptr;  // the loop of ShowModal()
   double factor_ = 0;
   double fontFactor_ = 0;
 };

@@ -93,16 +93,26 @@ std::optional<KeyboardLayout>& layoutSetting() {
   return layout;
 }
 
+// The first entry of a table that matches, or none.
+template <class Table, class F>
+const typename Table::value_type* findIn(const Table& table, const F& match) {
+  const auto it = std::find_if(table.begin(), table.end(), match);
+  return it == table.end() ? nullptr : &*it;
+}
+
+auto withVk(int vk) {
+  return [vk](const auto& k) { return k.vk == vk; };
+}
+
+auto withQtKey(int qtKey) {
+  return [qtKey](const auto& k) { return k.qtKey == qtKey; };
+}
+
+// A key of the current layout.
 template <class F>
-const LayoutKey* findKey(F&& match) {
-  if (keyboardLayout() == KeyboardLayout::Spanish) {
-    for (const auto& k : kSpanishKeys)
-      if (match(k)) return &k;
-  } else {
-    for (const auto& k : kUsKeys)
-      if (match(k)) return &k;
-  }
-  return nullptr;
+const LayoutKey* findKey(const F& match) {
+  return keyboardLayout() == KeyboardLayout::Spanish ? findIn(kSpanishKeys, match)
+                                                     : findIn(kUsKeys, match);
 }
 
 // Set-1 scan codes of the letter keys, A to Z.
@@ -110,7 +120,8 @@ constexpr std::array<int, 26> kLetterScan{0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x
                                           0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                           0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
-struct FixedKey {
+// A key known to Qt by its own code.
+struct KeyCode {
   int qtKey;
   int vk;
   int scan;
@@ -119,83 +130,77 @@ struct FixedKey {
 
 // Keys whose code does not depend on the layout.
 constexpr std::array kFixedKeys{
-    FixedKey{Qt::Key_Escape, VK_ESCAPE, 0x01, false},
-    FixedKey{Qt::Key_Tab, VK_TAB, 0x0F, false},
-    FixedKey{Qt::Key_Backtab, VK_TAB, 0x0F, false},
-    FixedKey{Qt::Key_Backspace, VK_BACK, 0x0E, false},
-    FixedKey{Qt::Key_Return, VK_RETURN, 0x1C, false},
-    FixedKey{Qt::Key_Enter, VK_RETURN, 0x1C, true},
-    FixedKey{Qt::Key_Insert, VK_INSERT, 0x52, true},
-    FixedKey{Qt::Key_Delete, VK_DELETE, 0x53, true},
-    FixedKey{Qt::Key_Pause, VK_PAUSE, 0x45, false},
-    FixedKey{Qt::Key_Print, VK_SNAPSHOT, 0x37, true},
-    FixedKey{Qt::Key_SysReq, VK_SNAPSHOT, 0x37, true},
-    FixedKey{Qt::Key_Clear, VK_CLEAR, 0x4C, false},
-    FixedKey{Qt::Key_Home, VK_HOME, 0x47, true},
-    FixedKey{Qt::Key_End, VK_END, 0x4F, true},
-    FixedKey{Qt::Key_Left, VK_LEFT, 0x4B, true},
-    FixedKey{Qt::Key_Up, VK_UP, 0x48, true},
-    FixedKey{Qt::Key_Right, VK_RIGHT, 0x4D, true},
-    FixedKey{Qt::Key_Down, VK_DOWN, 0x50, true},
-    FixedKey{Qt::Key_PageUp, VK_PRIOR, 0x49, true},
-    FixedKey{Qt::Key_PageDown, VK_NEXT, 0x51, true},
-    FixedKey{Qt::Key_Shift, VK_SHIFT, 0x2A, false},
-    FixedKey{Qt::Key_Control, VK_CONTROL, 0x1D, false},
-    FixedKey{Qt::Key_Meta, VK_LWIN, 0x5B, true},
-    FixedKey{Qt::Key_Alt, VK_MENU, 0x38, false},
-    FixedKey{Qt::Key_AltGr, VK_MENU, 0x38, true},
-    FixedKey{Qt::Key_CapsLock, VK_CAPITAL, 0x3A, false},
-    FixedKey{Qt::Key_NumLock, VK_NUMLOCK, 0x45, true},
-    FixedKey{Qt::Key_ScrollLock, VK_SCROLL, 0x46, false},
-    FixedKey{Qt::Key_Menu, VK_APPS, 0x5D, true},
-    FixedKey{Qt::Key_Help, VK_HELP, 0, false},
-    FixedKey{Qt::Key_Space, VK_SPACE, 0x39, false},
-    FixedKey{Qt::Key_Sleep, VK_SLEEP, 0, false},
-    FixedKey{Qt::Key_Back, VK_BROWSER_BACK, 0, true},
-    FixedKey{Qt::Key_Forward, VK_BROWSER_FORWARD, 0, true},
-    FixedKey{Qt::Key_Refresh, VK_BROWSER_REFRESH, 0, true},
-    FixedKey{Qt::Key_Stop, VK_BROWSER_STOP, 0, true},
-    FixedKey{Qt::Key_Search, VK_BROWSER_SEARCH, 0, true},
-    FixedKey{Qt::Key_Favorites, VK_BROWSER_FAVORITES, 0, true},
-    FixedKey{Qt::Key_HomePage, VK_BROWSER_HOME, 0, true},
-    FixedKey{Qt::Key_VolumeMute, VK_VOLUME_MUTE, 0, true},
-    FixedKey{Qt::Key_VolumeDown, VK_VOLUME_DOWN, 0, true},
-    FixedKey{Qt::Key_VolumeUp, VK_VOLUME_UP, 0, true},
-    FixedKey{Qt::Key_MediaNext, VK_MEDIA_NEXT_TRACK, 0, true},
-    FixedKey{Qt::Key_MediaPrevious, VK_MEDIA_PREV_TRACK, 0, true},
-    FixedKey{Qt::Key_MediaStop, VK_MEDIA_STOP, 0, true},
-    FixedKey{Qt::Key_MediaPlay, VK_MEDIA_PLAY_PAUSE, 0, true},
-    FixedKey{Qt::Key_MediaTogglePlayPause, VK_MEDIA_PLAY_PAUSE, 0, true},
-    FixedKey{Qt::Key_LaunchMail, VK_LAUNCH_MAIL, 0, true},
+    KeyCode{Qt::Key_Escape, VK_ESCAPE, 0x01, false},
+    KeyCode{Qt::Key_Tab, VK_TAB, 0x0F, false},
+    KeyCode{Qt::Key_Backtab, VK_TAB, 0x0F, false},
+    KeyCode{Qt::Key_Backspace, VK_BACK, 0x0E, false},
+    KeyCode{Qt::Key_Return, VK_RETURN, 0x1C, false},
+    KeyCode{Qt::Key_Enter, VK_RETURN, 0x1C, true},
+    KeyCode{Qt::Key_Insert, VK_INSERT, 0x52, true},
+    KeyCode{Qt::Key_Delete, VK_DELETE, 0x53, true},
+    KeyCode{Qt::Key_Pause, VK_PAUSE, 0x45, false},
+    KeyCode{Qt::Key_Print, VK_SNAPSHOT, 0x37, true},
+    KeyCode{Qt::Key_SysReq, VK_SNAPSHOT, 0x37, true},
+    KeyCode{Qt::Key_Clear, VK_CLEAR, 0x4C, false},
+    KeyCode{Qt::Key_Home, VK_HOME, 0x47, true},
+    KeyCode{Qt::Key_End, VK_END, 0x4F, true},
+    KeyCode{Qt::Key_Left, VK_LEFT, 0x4B, true},
+    KeyCode{Qt::Key_Up, VK_UP, 0x48, true},
+    KeyCode{Qt::Key_Right, VK_RIGHT, 0x4D, true},
+    KeyCode{Qt::Key_Down, VK_DOWN, 0x50, true},
+    KeyCode{Qt::Key_PageUp, VK_PRIOR, 0x49, true},
+    KeyCode{Qt::Key_PageDown, VK_NEXT, 0x51, true},
+    KeyCode{Qt::Key_Shift, VK_SHIFT, 0x2A, false},
+    KeyCode{Qt::Key_Control, VK_CONTROL, 0x1D, false},
+    KeyCode{Qt::Key_Meta, VK_LWIN, 0x5B, true},
+    KeyCode{Qt::Key_Alt, VK_MENU, 0x38, false},
+    KeyCode{Qt::Key_AltGr, VK_MENU, 0x38, true},
+    KeyCode{Qt::Key_CapsLock, VK_CAPITAL, 0x3A, false},
+    KeyCode{Qt::Key_NumLock, VK_NUMLOCK, 0x45, true},
+    KeyCode{Qt::Key_ScrollLock, VK_SCROLL, 0x46, false},
+    KeyCode{Qt::Key_Menu, VK_APPS, 0x5D, true},
+    KeyCode{Qt::Key_Help, VK_HELP, 0, false},
+    KeyCode{Qt::Key_Space, VK_SPACE, 0x39, false},
+    KeyCode{Qt::Key_Sleep, VK_SLEEP, 0, false},
+    KeyCode{Qt::Key_Back, VK_BROWSER_BACK, 0, true},
+    KeyCode{Qt::Key_Forward, VK_BROWSER_FORWARD, 0, true},
+    KeyCode{Qt::Key_Refresh, VK_BROWSER_REFRESH, 0, true},
+    KeyCode{Qt::Key_Stop, VK_BROWSER_STOP, 0, true},
+    KeyCode{Qt::Key_Search, VK_BROWSER_SEARCH, 0, true},
+    KeyCode{Qt::Key_Favorites, VK_BROWSER_FAVORITES, 0, true},
+    KeyCode{Qt::Key_HomePage, VK_BROWSER_HOME, 0, true},
+    KeyCode{Qt::Key_VolumeMute, VK_VOLUME_MUTE, 0, true},
+    KeyCode{Qt::Key_VolumeDown, VK_VOLUME_DOWN, 0, true},
+    KeyCode{Qt::Key_VolumeUp, VK_VOLUME_UP, 0, true},
+    KeyCode{Qt::Key_MediaNext, VK_MEDIA_NEXT_TRACK, 0, true},
+    KeyCode{Qt::Key_MediaPrevious, VK_MEDIA_PREV_TRACK, 0, true},
+    KeyCode{Qt::Key_MediaStop, VK_MEDIA_STOP, 0, true},
+    KeyCode{Qt::Key_MediaPlay, VK_MEDIA_PLAY_PAUSE, 0, true},
+    KeyCode{Qt::Key_MediaTogglePlayPause, VK_MEDIA_PLAY_PAUSE, 0, true},
+    KeyCode{Qt::Key_LaunchMail, VK_LAUNCH_MAIL, 0, true},
 };
 
 // Keypad keys with Num Lock on: Qt's key with the keypad modifier.
-struct PadKey {
-  int qtKey;
-  int vk;
-  int scan;
-  bool extended;
-};
 constexpr std::array kPadKeys{
-    PadKey{Qt::Key_0, VK_NUMPAD0, 0x52, false},     PadKey{Qt::Key_1, VK_NUMPAD0 + 1, 0x4F, false},
-    PadKey{Qt::Key_2, VK_NUMPAD0 + 2, 0x50, false}, PadKey{Qt::Key_3, VK_NUMPAD0 + 3, 0x51, false},
-    PadKey{Qt::Key_4, VK_NUMPAD0 + 4, 0x4B, false}, PadKey{Qt::Key_5, VK_NUMPAD0 + 5, 0x4C, false},
-    PadKey{Qt::Key_6, VK_NUMPAD0 + 6, 0x4D, false}, PadKey{Qt::Key_7, VK_NUMPAD0 + 7, 0x47, false},
-    PadKey{Qt::Key_8, VK_NUMPAD0 + 8, 0x48, false}, PadKey{Qt::Key_9, VK_NUMPAD0 + 9, 0x49, false},
-    PadKey{Qt::Key_Asterisk, VK_MULTIPLY, 0x37, false},
-    PadKey{Qt::Key_Plus, VK_ADD, 0x4E, false},
-    PadKey{Qt::Key_Minus, VK_SUBTRACT, 0x4A, false},
-    PadKey{Qt::Key_Period, VK_DECIMAL, 0x53, false},
-    PadKey{Qt::Key_Comma, VK_DECIMAL, 0x53, false},
-    PadKey{Qt::Key_Slash, VK_DIVIDE, 0x35, true},
-    PadKey{Qt::Key_Enter, VK_RETURN, 0x1C, true},
+    KeyCode{Qt::Key_0, VK_NUMPAD0, 0x52, false},     KeyCode{Qt::Key_1, VK_NUMPAD0 + 1, 0x4F, false},
+    KeyCode{Qt::Key_2, VK_NUMPAD0 + 2, 0x50, false}, KeyCode{Qt::Key_3, VK_NUMPAD0 + 3, 0x51, false},
+    KeyCode{Qt::Key_4, VK_NUMPAD0 + 4, 0x4B, false}, KeyCode{Qt::Key_5, VK_NUMPAD0 + 5, 0x4C, false},
+    KeyCode{Qt::Key_6, VK_NUMPAD0 + 6, 0x4D, false}, KeyCode{Qt::Key_7, VK_NUMPAD0 + 7, 0x47, false},
+    KeyCode{Qt::Key_8, VK_NUMPAD0 + 8, 0x48, false}, KeyCode{Qt::Key_9, VK_NUMPAD0 + 9, 0x49, false},
+    KeyCode{Qt::Key_Asterisk, VK_MULTIPLY, 0x37, false},
+    KeyCode{Qt::Key_Plus, VK_ADD, 0x4E, false},
+    KeyCode{Qt::Key_Minus, VK_SUBTRACT, 0x4A, false},
+    KeyCode{Qt::Key_Period, VK_DECIMAL, 0x53, false},
+    KeyCode{Qt::Key_Comma, VK_DECIMAL, 0x53, false},
+    KeyCode{Qt::Key_Slash, VK_DIVIDE, 0x35, true},
+    KeyCode{Qt::Key_Enter, VK_RETURN, 0x1C, true},
     // Num Lock off: the navigation keys of the pad are not extended.
-    PadKey{Qt::Key_Insert, VK_INSERT, 0x52, false}, PadKey{Qt::Key_End, VK_END, 0x4F, false},
-    PadKey{Qt::Key_Down, VK_DOWN, 0x50, false},     PadKey{Qt::Key_PageDown, VK_NEXT, 0x51, false},
-    PadKey{Qt::Key_Left, VK_LEFT, 0x4B, false},     PadKey{Qt::Key_Clear, VK_CLEAR, 0x4C, false},
-    PadKey{Qt::Key_Right, VK_RIGHT, 0x4D, false},   PadKey{Qt::Key_Home, VK_HOME, 0x47, false},
-    PadKey{Qt::Key_Up, VK_UP, 0x48, false},         PadKey{Qt::Key_PageUp, VK_PRIOR, 0x49, false},
-    PadKey{Qt::Key_Delete, VK_DELETE, 0x53, false},
+    KeyCode{Qt::Key_Insert, VK_INSERT, 0x52, false}, KeyCode{Qt::Key_End, VK_END, 0x4F, false},
+    KeyCode{Qt::Key_Down, VK_DOWN, 0x50, false},     KeyCode{Qt::Key_PageDown, VK_NEXT, 0x51, false},
+    KeyCode{Qt::Key_Left, VK_LEFT, 0x4B, false},     KeyCode{Qt::Key_Clear, VK_CLEAR, 0x4C, false},
+    KeyCode{Qt::Key_Right, VK_RIGHT, 0x4D, false},   KeyCode{Qt::Key_Home, VK_HOME, 0x47, false},
+    KeyCode{Qt::Key_Up, VK_UP, 0x48, false},         KeyCode{Qt::Key_PageUp, VK_PRIOR, 0x49, false},
+    KeyCode{Qt::Key_Delete, VK_DELETE, 0x53, false},
 };
 
 // Keys that never produce a character (ToAscii gives nothing for them).
@@ -265,19 +270,14 @@ int scanOfVk(int vk, bool& extended) {
   if (vk >= VK_F1 && vk <= VK_F1 + 9) return 0x3B + (vk - VK_F1);
   if (vk == VK_F1 + 10) return 0x57;
   if (vk == VK_F1 + 11) return 0x58;
-  if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) {
-    for (const auto& p : kPadKeys)
-      if (p.vk == vk) {
-        extended = p.extended;
-        return p.scan;
-      }
+  const KeyCode* code = nullptr;
+  if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) code = findIn(kPadKeys, withVk(vk));
+  if (!code) code = findIn(kFixedKeys, withVk(vk));
+  if (code) {
+    extended = code->extended;
+    return code->scan;
   }
-  for (const auto& f : kFixedKeys)
-    if (f.vk == vk) {
-      extended = f.extended;
-      return f.scan;
-    }
-  const LayoutKey* k = findKey([vk](const LayoutKey& key) { return key.vk == vk; });
+  const LayoutKey* k = findKey(withVk(vk));
   return k ? k->scan : 0;
 }
 
@@ -316,31 +316,25 @@ KeyStroke translateKey(const QKeyEvent& event) {
     scan = static_cast<int>(event.nativeScanCode() & 0xFF);
     extended = (event.nativeScanCode() & 0x100) != 0;
   } else {
-    bool found = false;
-    if (keypad) {
-      for (const auto& p : kPadKeys)
-        if (p.qtKey == key) {
-          stroke.vk = p.vk;
-          scan = p.scan;
-          extended = p.extended;
-          found = true;
-          break;
-        }
-    }
+    // X key codes are Linux input codes + 8, the set-1 scan code of the key's
+    // place on the keyboard; 0 when the platform does not tell it.
+    const quint32 native = event.nativeScanCode();
+    const int physical = platform == QLatin1String("xcb") && native > 8 && native < 8 + 0x59
+                             ? static_cast<int>(native) - 8
+                             : 0;
+    const auto take = [&](const KeyCode* code) {
+      if (!code) return false;
+      stroke.vk = code->vk;
+      scan = code->scan;
+      extended = code->extended;
+      return true;
+    };
+    bool found = keypad && take(findIn(kPadKeys, withQtKey(key)));
     if (!found && key >= Qt::Key_F1 && key <= Qt::Key_F24) {
       stroke.vk = VK_F1 + (key - Qt::Key_F1);
       found = true;
     }
-    if (!found) {
-      for (const auto& f : kFixedKeys)
-        if (f.qtKey == key) {
-          stroke.vk = f.vk;
-          scan = f.scan;
-          extended = f.extended;
-          found = true;
-          break;
-        }
-    }
+    if (!found) found = take(findIn(kFixedKeys, withQtKey(key)));
     if (!found && key >= Qt::Key_A && key <= Qt::Key_Z) {
       stroke.vk = key;
       found = true;
@@ -351,11 +345,8 @@ KeyStroke translateKey(const QKeyEvent& event) {
     }
     if (!found) {
       // Punctuation: by the key's place on the keyboard when the platform
-      // tells it (X key codes are Linux input codes + 8, the set-1 scan code
-      // for these keys), else by the character it produced.
-      const quint32 native = event.nativeScanCode();
-      if (platform == QLatin1String("xcb") && native > 8 && native < 8 + 0x59) {
-        const int physical = static_cast<int>(native) - 8;
+      // tells it, else by the character it produced.
+      if (physical != 0) {
         if (const LayoutKey* k =
                 findKey([physical](const LayoutKey& lk) { return lk.scan == physical; })) {
           stroke.vk = k->vk;
@@ -372,9 +363,7 @@ KeyStroke translateKey(const QKeyEvent& event) {
       }
     }
     if (scan == 0) scan = scanOfVk(stroke.vk, extended);
-    const quint32 native = event.nativeScanCode();
-    if (platform == QLatin1String("xcb") && native > 8 && native < 8 + 0x59 && !extended)
-      scan = static_cast<int>(native) - 8;
+    if (physical != 0 && !extended) scan = physical;
   }
 
   const int repeat = std::max(1, event.count()) & 0xFFFF;
@@ -417,7 +406,7 @@ std::string VKEYTOASCII(int nKey, int nFlags) {
     case VK_ESCAPE: return "\x1b";
     default: break;
   }
-  const LayoutKey* k = findKey([nKey](const LayoutKey& key) { return key.vk == nKey; });
+  const LayoutKey* k = findKey(withVk(nKey));
   if (!k || (shift ? k->deadShifted : k->deadNormal)) return "";
   const char32_t c = shift ? k->shifted : k->normal;
   return fromQString(QString::fromUcs4(&c, 1));
@@ -438,31 +427,24 @@ std::unique_ptr<QKeyEvent> makeKeyEvent(QEvent::Type type, int vk, bool shift, b
     key = vk;
     text = QChar(static_cast<char16_t>(vk));
     if (shift)
-      if (const LayoutKey* k = findKey([vk](const LayoutKey& lk) { return lk.vk == vk; })) {
+      if (const LayoutKey* k = findKey(withVk(vk))) {
         text = QString::fromUcs4(&k->shifted, 1);
         key = static_cast<int>(k->shifted);
       }
   } else if (vk >= VK_F1 && vk <= VK_F24) {
     key = Qt::Key_F1 + (vk - VK_F1);
   } else if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE && vk != VK_SEPARATOR) {
-    for (const auto& p : kPadKeys)
-      if (p.vk == vk) {
-        key = p.qtKey;
-        break;
-      }
+    if (const KeyCode* p = findIn(kPadKeys, withVk(vk))) key = p->qtKey;
     mods |= Qt::KeypadModifier;
     static constexpr const char* kPadText = "0123456789*+ -./";
     text = QChar(static_cast<char16_t>(kPadText[vk - VK_NUMPAD0]));
   } else {
-    bool fixed = false;
-    for (const auto& f : kFixedKeys)
-      if (f.vk == vk && f.qtKey != Qt::Key_Backtab && f.qtKey != Qt::Key_Enter &&
-          f.qtKey != Qt::Key_SysReq && f.qtKey != Qt::Key_AltGr) {
-        key = f.qtKey;
-        fixed = true;
-        break;
-      }
-    if (fixed) {
+    // The plain key of the code, not a twin that shares it.
+    if (const KeyCode* f = findIn(kFixedKeys, [vk](const KeyCode& k) {
+          return k.vk == vk && k.qtKey != Qt::Key_Backtab && k.qtKey != Qt::Key_Enter &&
+                 k.qtKey != Qt::Key_SysReq && k.qtKey != Qt::Key_AltGr;
+        })) {
+      key = f->qtKey;
       switch (vk) {
         case VK_RETURN: text = QStringLiteral("\r"); break;
         case VK_ESCAPE: text = QStringLiteral("\x1b"); break;
@@ -472,7 +454,7 @@ std::unique_ptr<QKeyEvent> makeKeyEvent(QEvent::Type type, int vk, bool shift, b
         default: break;
       }
       if (vk == VK_TAB && shift) key = Qt::Key_Backtab;
-    } else if (const LayoutKey* k = findKey([vk](const LayoutKey& lk) { return lk.vk == vk; })) {
+    } else if (const LayoutKey* k = findKey(withVk(vk))) {
       const char32_t c = shift ? k->shifted : k->normal;
       const bool dead = shift ? k->deadShifted : k->deadNormal;
       key = static_cast<int>(QChar::toUpper(c));

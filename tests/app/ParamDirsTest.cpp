@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "Ini.h"
+#include "Quorel.h"
 
 namespace {
 
@@ -33,6 +34,28 @@ TEST(ParentFolder, TheOtherFoldersAreSiblingsOfTheDataFolder) {
 #endif
   };
   for (const Case& c : cases) EXPECT_EQ(quorel::ParentFolder(c.datos), c.parent) << c.datos;
+}
+
+TEST(FolderSeparator, OneAtTheEndIsAddedOrDropped) {
+  struct Case {
+    std::string folder;
+    std::string with;
+    std::string without;
+  };
+  const std::vector<Case> cases{
+      {S + "Tienda", S + "Tienda" + S, S + "Tienda"},
+      {S + "Tienda" + S, S + "Tienda" + S, S + "Tienda"},
+      {S + "Tienda" + S + S, S + "Tienda" + S + S, S + "Tienda" + S},  // only one goes
+      {"Tienda/", "Tienda/", "Tienda"},                                // either kind counts
+      {"Tienda\\", "Tienda\\", "Tienda"},
+      {S, S, ""},                                                      // a root loses its own
+      {"C:\\", "C:\\", "C:"},
+      {"", S, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quorel::WithSeparator(c.folder), c.with) << c.folder;
+    EXPECT_EQ(quorel::WithoutSeparator(c.folder), c.without) << c.folder;
+  }
 }
 
 class ParamDirsTest : public ::testing::Test {
