@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "TextFile.h"
@@ -69,12 +68,11 @@ TIni::Model TIni::load(const std::string& file) {
   if (!fs::is_regular_file(status)) return unreadable;
   const auto size = fs::file_size(file, ec);
   if (ec || size > kMaxIniFile) return unreadable;
+  // Every byte, a trailing 0x1A too: a rewrite keeps what it does not touch.
+  const std::optional<std::string> bytes = readFileBytes(file);
+  if (!bytes) return unreadable;
   try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return unreadable;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return unreadable;
-    return parse(bytes);
+    return parse(*bytes);
   } catch (const std::exception&) {
     return unreadable;
   }

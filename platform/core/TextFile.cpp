@@ -16,7 +16,7 @@
 
 namespace kit {
 
-std::optional<std::string> readWholeFile(const std::string& path) {
+std::optional<std::string> readFileBytes(const std::string& path) {
   std::string bytes;
   try {
     std::ifstream in(path, std::ios::binary);
@@ -27,7 +27,12 @@ std::optional<std::string> readWholeFile(const std::string& path) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (!bytes.empty() && bytes.back() == kEndOfFile) bytes.pop_back();
+  return bytes;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+  std::optional<std::string> bytes = readFileBytes(path);
+  if (bytes && !bytes->empty() && bytes->back() == kEndOfFile) bytes->pop_back();
   return bytes;
 }
 

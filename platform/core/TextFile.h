@@ -9,6 +9,8 @@ namespace kit {
 
 inline constexpr char kEndOfFile = '\x1A';
 
+// The file's bytes as they are; nullopt when it cannot be read.
+std::optional<std::string> readFileBytes(const std::string& path);
 // The file's bytes without one trailing 0x1A; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);
 // Replaces the file with text + 0x1A. The new contents go to a temporary file

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 #include "AppData.h"
@@ -66,24 +65,9 @@ void qBitacora::Reset() {
 }
 
 void qBitacora::Action(const kit::Value& entry) {
-  kit::Array items;
-  if (entry.isNil())
-    items.append("-----");
-  else if (entry.isArray())
-    items = entry.asArray();
-  else
-    items.append(entry);
-  const std::string line = clock(kit::Timestamp::now()) + ": " + QARRAY2LIST(items) + "\r\n";
-  // Nothing is reported; a log that exists but cannot be read is left alone
-  // rather than replaced by the new line.
-  kit::guarded([&] {
-    std::error_code ec;
-    if (std::filesystem::exists(path(), ec) && !std::filesystem::is_regular_file(path(), ec))
-      return;
-    std::optional<std::string> old = kit::readWholeFile(path());
-    if (!old && std::filesystem::exists(path(), ec)) return;
-    kit::writeWholeFile(path(), old.value_or(std::string()) + line);
-  });
+  const std::string line = clock(kit::Timestamp::now()) + ": " + QARRAY2LIST(logItems(entry)) + "\r\n";
+  // Nothing is reported.
+  kit::guarded([&] { appendLogLine(path(), line); });
 }
 
 }  // namespace qtools

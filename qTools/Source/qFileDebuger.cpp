@@ -1,11 +1,9 @@
 #include "qFileDebuger.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "AppPaths.h"
 #include "TextFile.h"
 #include "qToolsArray.h"
+#include "qToolsDisk.h"
 
 namespace qtools {
 namespace {
@@ -27,25 +25,7 @@ std::string QFILELOGDEBUG(const kit::Value& cFileLog, const kit::Value& lReset) 
 
 void QLOGDEBUG(const kit::Value& c) {
   if (currentLog().empty()) currentLog() = defaultLog();
-  kit::Array values;
-  if (c.isNil())
-    values = kit::Array{"-----"};
-  else if (c.isArray())
-    values = c.asArray();
-  else
-    values = kit::Array{c};
-  const std::string line = QARRAY2LIST(values);
-
-  const std::string& file = currentLog();
-  auto old = kit::readWholeFile(file);
-  if (!old) {
-    // Only a file that is not there reads as empty; one that cannot be read
-    // must not be replaced by this single line.
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec) || ec) return;
-    old.emplace();
-  }
-  kit::writeWholeFile(file, *old + line + "\r\n");
+  appendLogLine(currentLog(), QARRAY2LIST(logItems(c)) + "\r\n");
 }
 
 }  // namespace qtools

@@ -90,6 +90,12 @@ std::string QARRAY2LIST(const kit::Array& aList, std::string_view cSep) {
   return out;
 }
 
+kit::Array logItems(const kit::Value& entry) {
+  if (entry.isNil()) return kit::Array{"-----"};
+  if (entry.isArray()) return entry.asArray();
+  return kit::Array{entry};
+}
+
 std::string QLISTNOEMPTY(std::string_view cList, std::string_view cDelim) {
   std::string out;
   const kit::Array items = QLIST2ARRAY(cList, cDelim);

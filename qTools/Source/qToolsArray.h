@@ -17,6 +17,9 @@ kit::Array QLIST2ARRAY(std::string_view cList, std::string_view cDelim = ";");
 // Joins the display texts with the separator; a nested array is joined on a
 // line of its own (followed by CR LF, no separator).
 std::string QARRAY2LIST(const kit::Array& aList, std::string_view cSep = " ");
+// A log entry's items: NIL is the separator "-----", an array is its own
+// items, any other value a list of one.
+kit::Array logItems(const kit::Value& entry);
 // The list without empty items.
 std::string QLISTNOEMPTY(std::string_view cList, std::string_view cDelim = ";");
 // Closures "{|| piece}" of the untrimmed pieces of the list.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifndef _WIN32
@@ -186,6 +187,19 @@ void QWRITEFILE(const std::string& name, const std::string& text) {
   std::string bytes = text;
   bytes += kit::kEndOfFile;
   replaceFileUnlessHeld(name, bytes);
+}
+
+void appendLogLine(const std::string& path, const std::string& line) {
+  std::error_code ec;
+  // A pipe or a device in the log's place would block or be swallowed.
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return;
+  std::optional<std::string> old = kit::readWholeFile(path);
+  if (!old) {
+    // Only a file that is not there reads as empty.
+    if (fs::exists(path, ec) || ec) return;
+    old.emplace();
+  }
+  kit::writeWholeFile(path, *old + line);
 }
 
 void QERASE(const std::string& name) {

@@ -20,6 +20,11 @@ std::string QREADFILE(const std::string& name);
 // Replaces the file with the text and one 0x1A, in one step. A file that
 // another handle holds is left as it is.
 void QWRITEFILE(const std::string& name, const std::string& text);
+// Appends the line to a log written with one 0x1A at the end (a missing log
+// is started). A log that is there but is no plain file, cannot be read, or
+// whose presence cannot be told is left as it is rather than replaced by the
+// line alone.
+void appendLogLine(const std::string& path, const std::string& line);
 // Deletes the file if it exists (and nobody holds it).
 void QERASE(const std::string& name);
 // When folder+name+extra exists and is not empty, it replaces folder+name.

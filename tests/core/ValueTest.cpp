@@ -107,6 +107,8 @@ TEST(TextFile, WholeFileRoundTripWithEndOfFileByte) {
   ASSERT_TRUE(kit::writeWholeFile(path, "one\r\n"));
   EXPECT_EQ(std::filesystem::file_size(path), 6u);
   EXPECT_EQ(kit::readWholeFile(path).value(), "one\r\n");
+  EXPECT_EQ(kit::readFileBytes(path).value(), "one\r\n\x1A");
+  EXPECT_FALSE(kit::readFileBytes((dir / "missing").string()).has_value());
   EXPECT_FALSE(kit::readWholeFile((dir / "missing").string()).has_value());
   EXPECT_FALSE(kit::writeWholeFile((dir / "no/such/dir/x").string(), "x"));
   std::filesystem::remove_all(dir);

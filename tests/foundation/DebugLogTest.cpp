@@ -5,6 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "AppPaths.h"
 #include "LogDebug.h"
 #include "TestSupport.h"
@@ -87,6 +91,15 @@ TEST(FileLogDebug, AFileThatCannotBeWrittenIsLeftAlone) {
   qtools::QLOGDEBUG(Array{"x"});
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(readFile(folder + "/inside"), "kept");
+
+#ifndef _WIN32
+  // Nor is a pipe waited on.
+  const std::string pipe = dir.file("pipe.txt");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  qtools::QFILELOGDEBUG(pipe);
+  qtools::QLOGDEBUG(Array{"x"});
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+#endif
 }
 
 TEST(FileLogDebug, DefaultFileIsBesideTheExecutableAndNotTouched) {

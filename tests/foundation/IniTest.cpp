@@ -145,6 +145,11 @@ TEST_F(Ini, CreatesFilesAndFollowsTheFilesLineEnds) {
   ASSERT_TRUE(kit::TIni(unix).SetEntry("B", "z", "3"));
   EXPECT_EQ(readFile(unix), "[A]\nx=1\ny=2\n\n[B]\nz=3\n");
 
+  // An old editor's end-of-file byte belongs to the file and stays.
+  const std::string marked = iniWith("eof.ini", "[A]\r\nx=1\r\n\x1A");
+  ASSERT_TRUE(kit::TIni(marked).SetEntry("A", "x", "2"));
+  EXPECT_EQ(readFile(marked), "[A]\r\nx=2\r\n\x1A");
+
   EXPECT_FALSE(kit::TIni(dir.file("no/such/folder/x.ini")).SetEntry("A", "x", "1"));
 }
 

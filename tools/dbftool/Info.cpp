@@ -5,16 +5,17 @@
 #include "Commands.h"
 #include "DataSet.h"
 #include "Json.h"
+#include "JsonText.h"
 #include "Table.h"
 
 namespace dbftool {
 
+using toolsupport::jsonString;
+
 int info(const Args& args) {
   if (args.size() != 1) throw UsageError{};
   kit::TDbfDataSet ds;
-  ds.cName = tablePath(args[0]);
-  ds.lDisplayErrors = false;
-  ds.Open();
+  openTable(ds, args[0]);
   const kit::table::Table& t = *ds.engine();
   const auto& h = t.header();
 

@@ -9,7 +9,7 @@
 
 namespace dbftool {
 
-std::string jsonString(std::string_view s) { return toolsupport::jsonString(s); }
+using toolsupport::jsonString;
 
 std::string jsonNumber(double v, int decimals) {
   if (!std::isfinite(v)) return "null";
@@ -38,28 +38,34 @@ bool binaryType(const kit::FieldInfo& f) {
   return f.type == 'G' || f.type == 'P' || f.type == 'W' || f.type == 'Q' || f.type == 'B' || f.type == '0';
 }
 
-}  // namespace
-
-std::string jsonFieldValue(const kit::Value& v, const kit::FieldInfo& f, const char* codePage) {
+// The kinds a record and a key show alike: null, logicals, dates
+// "YYYYMMDD" and text in UTF-8 without trailing blanks.
+std::string jsonPlainValue(const kit::Value& v, const char* codePage) {
   switch (v.kind()) {
-    case kit::Kind::Empty: return "null";
     case kit::Kind::Logical: return v.asLogical() ? "true" : "false";
-    case kit::Kind::Number: return jsonNumber(v.asNumber(), v.decimals());
     case kit::Kind::Date: return jsonString(v.asDate().empty() ? "" : v.asDate().dtos());
-    case kit::Kind::Timestamp: return jsonString(timestampText(v.asTimestamp()));
-    case kit::Kind::Text:
-      if (binaryType(f)) return jsonString("(" + std::to_string(v.asText().size()) + " bytes)");
-      return jsonString(kit::toUtf8(kit::rtrimmed(v.asText()), codePage));
+    case kit::Kind::Text: return jsonString(kit::toUtf8(kit::rtrimmed(v.asText()), codePage));
     default: return "null";
   }
 }
 
+}  // namespace
+
+std::string jsonFieldValue(const kit::Value& v, const kit::FieldInfo& f, const char* codePage) {
+  switch (v.kind()) {
+    case kit::Kind::Number: return jsonNumber(v.asNumber(), v.decimals());
+    case kit::Kind::Timestamp: return jsonString(timestampText(v.asTimestamp()));
+    case kit::Kind::Text:
+      if (binaryType(f)) return jsonString("(" + std::to_string(v.asText().size()) + " bytes)");
+      break;
+    default: break;
+  }
+  return jsonPlainValue(v, codePage);
+}
+
 std::string jsonKeyValue(const kit::Value& v, const char* codePage) {
   switch (v.kind()) {
-    case kit::Kind::Empty: return "null";
-    case kit::Kind::Logical: return v.asLogical() ? "true" : "false";
     case kit::Kind::Number: return jsonNumber(v.asNumber());
-    case kit::Kind::Date: return jsonString(v.asDate().empty() ? "" : v.asDate().dtos());
     case kit::Kind::Timestamp: {
       const kit::Timestamp t = v.asTimestamp();
       if (t.julian == 0 && t.millis == 0) return "\"\"";
@@ -68,14 +74,15 @@ std::string jsonKeyValue(const kit::Value& v, const char* codePage) {
       std::snprintf(buf, sizeof buf, "%02d%02d%02d", secs / 3600, secs / 60 % 60, secs % 60);
       return jsonString(t.date().dtos() + buf);
     }
-    case kit::Kind::Text: return jsonString(kit::toUtf8(kit::rtrimmed(v.asText()), codePage));
-    default: return "null";
+    default: return jsonPlainValue(v, codePage);
   }
 }
 
-std::string tablePath(const std::string& arg) {
-  if (arg.find('/') != std::string::npos || arg.find('\\') != std::string::npos) return arg;
-  return "./" + arg;
+void openTable(kit::TDbfDataSet& ds, const std::string& arg) {
+  const bool hasFolder = arg.find('/') != std::string::npos || arg.find('\\') != std::string::npos;
+  ds.cName = hasFolder ? arg : "./" + arg;
+  ds.lDisplayErrors = false;
+  ds.Open();
 }
 
 }  // namespace dbftool

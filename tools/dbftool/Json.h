@@ -1,16 +1,14 @@
-// Small helpers for the JSON dbftool writes.
+// Small helpers of dbftool's commands: opening the table and the JSON they
+// write.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "DataSet.h"
 #include "Value.h"
 
 namespace dbftool {
 
-// A JSON string of UTF-8 text.
-std::string jsonString(std::string_view utf8);
 // A number with `decimals` decimals, or the shortest exact form when
 // decimals < 0; null when not finite.
 std::string jsonNumber(double v, int decimals = -1);
@@ -21,8 +19,8 @@ std::string jsonFieldValue(const kit::Value& v, const kit::FieldInfo& field, con
 // A key's value as the keys listing shows it.
 std::string jsonKeyValue(const kit::Value& v, const char* codePage);
 
-// The path dbftool opens for a TABLE argument: as given, in the current
-// folder when it names no folder.
-std::string tablePath(const std::string& arg);
+// Opens the TABLE argument (as given, in the current folder when it names no
+// folder) without messages; a failure is raised.
+void openTable(kit::TDbfDataSet& ds, const std::string& arg);
 
 }  // namespace dbftool

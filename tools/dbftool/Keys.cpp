@@ -13,9 +13,7 @@ namespace dbftool {
 int keys(const Args& args) {
   if (args.size() != 2) throw UsageError{};
   kit::TDbfDataSet ds;
-  ds.cName = tablePath(args[0]);
-  ds.lDisplayErrors = false;
-  ds.Open();
+  openTable(ds, args[0]);
   kit::table::Table& t = *ds.engine();
   const int tag = t.tagIndex(args[1]);
   if (tag < 0) kit::table::fail(kit::EG_NOORDER, t.path() + ": no tag " + args[1]);

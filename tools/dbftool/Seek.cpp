@@ -7,10 +7,13 @@
 #include "Commands.h"
 #include "DataSet.h"
 #include "Json.h"
+#include "JsonText.h"
 #include "Table.h"
 #include "TableError.h"
 
 namespace dbftool {
+
+using toolsupport::jsonString;
 
 namespace {
 
@@ -68,9 +71,7 @@ int seek(const Args& args) {
     soft = true;
   }
   kit::TDbfDataSet ds;
-  ds.cName = tablePath(args[0]);
-  ds.lDisplayErrors = false;
-  ds.Open();
+  openTable(ds, args[0]);
   ds.OrdSetFocus(args[1]);
   kit::table::Table& t = *ds.engine();
   // A blank name selects the natural order, where there is nothing to seek.
