@@ -2,51 +2,27 @@
 // and branch pages, over a small fixed table: walks, seeks and moves.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 #include "DbfFile.h"
 #include "Table.h"
+#include "TableBuilder.h"
 #include "TableError.h"
 
 namespace {
 
 // A table with character, numeric and date fields and 40 records.
 std::string table() {
-  std::string h(32 + 4 * 32 + 1, '\0');
-  h[0] = 0x03;
-  auto put16 = [&](std::size_t at, unsigned v) {
-    h[at] = static_cast<char>(v & 0xFF);
-    h[at + 1] = static_cast<char>(v >> 8);
-  };
-  const struct {
-    const char* name;
-    char type;
-    unsigned len, dec;
-  } fields[] = {{"CODIGO", 'C', 15, 0}, {"PRECIO", 'N', 10, 2}, {"ALTA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0}};
-  std::size_t p = 32;
-  unsigned recLen = 1;
-  for (const auto& f : fields) {
-    std::memcpy(&h[p], f.name, std::strlen(f.name));
-    h[p + 11] = f.type;
-    h[p + 16] = static_cast<char>(f.len);
-    h[p + 17] = static_cast<char>(f.dec);
-    recLen += f.len;
-    p += 32;
+  tablebuild::Dbf dbf(0x03, 0x00);  // no code page mark
+  dbf.field("CODIGO", 'C', 15).field("PRECIO", 'N', 10, 2).field("ALTA", 'D', 8).field("ACTIVO", 'L', 1);
+  for (unsigned r = 1; r <= 40; ++r) {
+    char price[16], date[16];
+    std::snprintf(price, sizeof price, "%10.2f", r * 1.25);
+    std::snprintf(date, sizeof date, "2024%02u%02u", r % 12 + 1, r % 28 + 1);
+    dbf.record({"C" + std::to_string(r * 37 % 100), price, date, r % 2 ? "T" : "F"}, r % 7 == 0);
   }
-  h[p] = 0x0D;
-  const unsigned count = 40;
-  h[4] = static_cast<char>(count);
-  put16(8, static_cast<unsigned>(h.size()));
-  put16(10, recLen);
-  std::string out = h;
-  for (unsigned r = 1; r <= count; ++r) {
-    char rec[64];
-    std::snprintf(rec, sizeof rec, "%c%-15s%10.2f2024%02u%02u%c", r % 7 ? ' ' : '*', ("C" + std::to_string(r * 37 % 100)).c_str(),
-                  r * 1.25, r % 12 + 1, r % 28 + 1, r % 2 ? 'T' : 'F');
-    out.append(rec, recLen);
-  }
-  return out + '\x1A';
+  return dbf.bytes();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <random>
 
 #include "DataSet.h"
+#include "FileBytes.h"
 #include "TableBuilder.h"
 
 namespace {
@@ -56,8 +57,8 @@ void makeShop(int n, const std::string& dir) {
     art.record(values, r % 50 == 0);
     codigo.entries.push_back({code, static_cast<std::uint32_t>(r)});
   }
-  tablebuild::writeFile(dir + "/Articulo.dbf", art.bytes());
-  tablebuild::writeFile(dir + "/Articulo.cdx", tablebuild::Cdx().tag(codigo).bytes());
+  testing_support::writeFile(dir + "/Articulo.dbf", art.bytes());
+  testing_support::writeFile(dir + "/Articulo.cdx", tablebuild::Cdx().tag(codigo).bytes());
 
   tablebuild::Dbf sin(0x03, 0x03);
   sin.field("SINONIMO", 'C', 15).field("CODIGO", 'C', 15);
@@ -68,14 +69,14 @@ void makeShop(int n, const std::string& dir) {
     sin.record({s, codeOf(static_cast<std::uint64_t>(r))});
     sinonimo.entries.push_back({s, static_cast<std::uint32_t>(r)});
   }
-  tablebuild::writeFile(dir + "/ArtSinnm.dbf", sin.bytes());
-  tablebuild::writeFile(dir + "/ArtSinnm.cdx", tablebuild::Cdx().tag(sinonimo).bytes());
+  testing_support::writeFile(dir + "/ArtSinnm.dbf", sin.bytes());
+  testing_support::writeFile(dir + "/ArtSinnm.cdx", tablebuild::Cdx().tag(sinonimo).bytes());
   // Written long ago, as a shop's tables between changes are.
   for (const char* f : {"/Articulo.dbf", "/Articulo.cdx", "/ArtSinnm.dbf", "/ArtSinnm.cdx"}) {
     struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     ::utimensat(AT_FDCWD, (dir + f).c_str(), old, 0);
   }
-  tablebuild::writeFile(dir + "/ready", "");
+  testing_support::writeFile(dir + "/ready", "");
 }
 
 const std::string& shop(int n) {

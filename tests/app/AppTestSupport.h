@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,17 +34,6 @@ namespace fs = std::filesystem;
 inline std::string demoDir() { return std::string(QUOREL_DEMO_DIR) + "/"; }
 inline std::string demoDatos() { return demoDir() + "Datos/"; }
 inline std::string demoImagenes() { return demoDir() + "Imagenes/"; }
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Processes events until done() or the time is up.
 inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20000) {
@@ -84,8 +72,8 @@ class KioskSetup {
   KioskSetup& operator=(const KioskSetup&) = delete;
 
   std::string iniPath() const { return appDir + "Quorel.Ini"; }
-  void writeIni(const std::string& text) const { writeFile(iniPath(), text); }
-  std::string ini() const { return readFile(iniPath()); }
+  void writeIni(const std::string& text) const { testing_support::writeFile(iniPath(), text); }
+  std::string ini() const { return testing_support::readFile(iniPath()); }
 
   // Settings on the demo shop (read in place) and this users folder.
   void writeDemoIni(const std::string& datos = demoDatos(), const std::string& extra = "") const {

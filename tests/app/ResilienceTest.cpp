@@ -70,8 +70,8 @@ TEST_F(ResilienceTest, AnIndexDamagedWhileRunningIsReportedAndReadAgainOnceRepai
   ASSERT_EQ(kiosk->oDescripcion->cText(), "Leche entera 1 L");
 
   // The index damaged: every page overwritten.
-  const std::string cdx = apptest::readFile((datos / "Articulo.cdx").string());
-  apptest::writeFile((datos / "Articulo.cdx").string(), std::string(cdx.size(), '\xEE'));
+  const std::string cdx = testing_support::readFile((datos / "Articulo.cdx").string());
+  testing_support::writeFile((datos / "Articulo.cdx").string(), std::string(cdx.size(), '\xEE'));
   scan("4011");
   ASSERT_FALSE(messages.shown.empty());
   EXPECT_EQ(messages.texts().back(), apptest::kCatalogo);
@@ -80,7 +80,7 @@ TEST_F(ResilienceTest, AnIndexDamagedWhileRunningIsReportedAndReadAgainOnceRepai
   EXPECT_EQ(kiosk->oDescripcion->cText(), "Leche entera 1 L") << "what was shown stays until the timer";
 
   // Repaired: the next lookup reads it.
-  apptest::writeFile((datos / "Articulo.cdx").string(), cdx);
+  testing_support::writeFile((datos / "Articulo.cdx").string(), cdx);
   const std::size_t before = messages.shown.size();
   scan("4011");
   EXPECT_EQ(messages.shown.size(), before);

@@ -87,7 +87,7 @@ TEST(MainSetup, ScaleFollowsTheScreenThePlatformReports) {
   for (const Case c : {Case{640, 480, "640 480 86.4865 0.86"}, Case{1366, 768, "1366 768 144.9057 1.44"},
                        Case{1920, 1080, "1920 1080 203.7736 2.03"}}) {
     const std::string config = dir.file("screen" + std::to_string(c.w) + ".json");
-    apptest::writeFile(config, "{\"screens\": [{\"name\": \"kiosk\", \"x\": 0, \"y\": 0, \"width\": " +
+    testing_support::writeFile(config, "{\"screens\": [{\"name\": \"kiosk\", \"x\": 0, \"y\": 0, \"width\": " +
                                    std::to_string(c.w) + ", \"height\": " + std::to_string(c.h) +
                                    ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
     QProcess child;

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -17,14 +15,8 @@
 using kit::Array;
 using kit::Value;
 
-namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
+using testing_support::readFile;
+using testing_support::writeFile;
 
 TEST(LogDebug, LinesAsTheLibrarySendsThem) {
   kit::DebugLines log;
@@ -66,12 +58,12 @@ TEST(FileLogDebug, WholeFileWithOneTrailingEndOfFileByte) {
 TEST(FileLogDebug, AppendsToAFileWrittenElsewhere) {
   testing_support::ScratchDir dir("log");
   const std::string path = dir.file("old.txt");
-  std::ofstream(path, std::ios::binary) << "old line\r\n";  // no end-of-file byte
+  writeFile(path, "old line\r\n");  // no end-of-file byte
   qtools::QFILELOGDEBUG(path);
   qtools::QLOGDEBUG(Array{"new"});
   EXPECT_EQ(readFile(path), "old line\r\nnew\r\n\x1A");
 
-  std::ofstream(path, std::ios::binary) << "a\r\n\x1A\x1A";  // only one is dropped
+  writeFile(path, "a\r\n\x1A\x1A");  // only one is dropped
   qtools::QLOGDEBUG(Array{"b"});
   EXPECT_EQ(readFile(path), "a\r\n\x1A" "b\r\n\x1A");
 }
@@ -86,7 +78,7 @@ TEST(FileLogDebug, AFileThatCannotBeWrittenIsLeftAlone) {
   // A folder in the log's place is neither read as empty nor replaced.
   const std::string folder = dir.file("folder.txt");
   std::filesystem::create_directory(folder);
-  std::ofstream(folder + "/inside") << "kept";
+  writeFile(folder + "/inside", "kept");
   qtools::QFILELOGDEBUG(folder);
   qtools::QLOGDEBUG(Array{"x"});
   EXPECT_TRUE(std::filesystem::is_directory(folder));

@@ -174,7 +174,7 @@ TEST(Miscellaneous, ColourByName) {
 TEST(Miscellaneous, FindFile) {
   testing_support::ScratchDir dir("find");
   for (const char* name : {"b.txt", "A.TXT", "c.dbf", ".hidden.txt", "noext"})
-    std::ofstream(dir.file(name)) << "x";
+    testing_support::writeFile(dir.file(name), "x");
   std::filesystem::create_directory(dir.file("aa.txt"));  // a folder is no match
   const std::string folder = dir.folder();
 

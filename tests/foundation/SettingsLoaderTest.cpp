@@ -20,10 +20,7 @@ using qtools::DATAFROMINI;
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing_support::writeFile;
 
 // The source line of the first occurrence of `needle` in a library file.
 int sourceLine(const std::string& file, const std::string& needle) {

@@ -64,12 +64,7 @@ ToolRun runTool(const std::vector<std::string>& args) {
   return run;
 }
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::readFile;
 
 QJsonArray expectedProbes() {
   const std::string text = readFile(rdd_test::shopDir() / "expected.json");

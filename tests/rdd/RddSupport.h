@@ -94,7 +94,7 @@ inline void writeParams(const std::filesystem::path& file, std::optional<int> le
   std::string data = h + field + "\x0D";
   if (level) data += " " + std::to_string(*level).substr(0, 1);
   data += "\x1A";
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << data;
+  testing_support::writeFile(file, data);
 }
 
 }  // namespace rdd_test

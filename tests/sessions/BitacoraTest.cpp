@@ -9,8 +9,8 @@
 #include "qBitacora.h"
 
 using qtools::qBitacora;
-using sessions_test::readBytes;
-using sessions_test::writeBytes;
+using testing_support::readFile;
+using testing_support::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(BitacoraTest, NewStartsTheDaysFileWithItsFirstLineInWindows1252) {
   EXPECT_EQ(log.cFileLog, "Quorel1(" + sessions_test::isoToday() + ").txt");
   EXPECT_EQ(log.cDir, dir.folder() + "Bitacoras/");
   const std::string bytes =
-      readBytes(dir.folder() + "Bitacoras/Quorel1(" + sessions_test::isoToday() + ").txt");
+      readFile(dir.folder() + "Bitacoras/Quorel1(" + sessions_test::isoToday() + ").txt");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.back(), '\x1A');
   EXPECT_TRUE(during(before, after, firstLine).count(bytes.substr(0, bytes.size() - 1)))
@@ -66,9 +66,9 @@ TEST_F(BitacoraTest, NewStartsTheDaysFileWithItsFirstLineInWindows1252) {
 
   // A second New the same day leaves the file as it is.
   log.Action("uno");
-  const std::string withEntry = readBytes(log.path());
+  const std::string withEntry = readFile(log.path());
   qBitacora again("Quorel1");
-  EXPECT_EQ(readBytes(log.path()), withEntry);
+  EXPECT_EQ(readFile(log.path()), withEntry);
 
   // Without a name.
   qBitacora plain;
@@ -78,7 +78,7 @@ TEST_F(BitacoraTest, NewStartsTheDaysFileWithItsFirstLineInWindows1252) {
 
 TEST_F(BitacoraTest, ActionAppendsTimedLinesAndKeepsOneEndOfFileByte) {
   qBitacora log("Ana");
-  const std::string head = readBytes(log.path()).substr(0, readBytes(log.path()).size() - 1);
+  const std::string head = readFile(log.path()).substr(0, readFile(log.path()).size() - 1);
   const kit::Timestamp before = kit::Timestamp::now();
   log.Action();
   log.Action(kit::Value(kit::Array{"Alta", 3}));
@@ -86,7 +86,7 @@ TEST_F(BitacoraTest, ActionAppendsTimedLinesAndKeepsOneEndOfFileByte) {
   log.Action(kit::Value(kit::Array{"a", kit::Array{"b", "c"}, "d"}));
   const kit::Timestamp after = kit::Timestamp::now();
 
-  const std::string bytes = readBytes(log.path());
+  const std::string bytes = readFile(log.path());
   ASSERT_GT(bytes.size(), head.size());
   EXPECT_EQ(bytes.substr(0, head.size()), head);
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x1A'), 1);
@@ -109,9 +109,9 @@ TEST_F(BitacoraTest, ActionAppendsTimedLinesAndKeepsOneEndOfFileByte) {
 
 TEST_F(BitacoraTest, AFileWithoutEndByteIsReadWholeAndResetStartsOver) {
   qBitacora log("Luis");
-  writeBytes(log.path(), "escrito por otro\r\n");
+  writeFile(log.path(), "escrito por otro\r\n");
   log.Action("x");
-  const std::string bytes = readBytes(log.path());
+  const std::string bytes = readFile(log.path());
   ASSERT_EQ(bytes.size(), 18u + 8 + 2 + 1 + 2 + 1);
   EXPECT_EQ(bytes.substr(0, 18), "escrito por otro\r\n");
   EXPECT_EQ(bytes.substr(26), ": x\r\n\x1A");
@@ -119,7 +119,7 @@ TEST_F(BitacoraTest, AFileWithoutEndByteIsReadWholeAndResetStartsOver) {
   const kit::Timestamp before = kit::Timestamp::now();
   log.Reset();
   const kit::Timestamp after = kit::Timestamp::now();
-  const std::string reset = readBytes(log.path());
+  const std::string reset = readFile(log.path());
   EXPECT_TRUE(during(before, after, firstLine).count(reset.substr(0, reset.size() - 1)));
   EXPECT_EQ(reset.back(), '\x1A');
 
@@ -131,7 +131,7 @@ TEST_F(BitacoraTest, AFileWithoutEndByteIsReadWholeAndResetStartsOver) {
 }
 
 TEST_F(BitacoraTest, AUsersFolderThatCannotHoldTheLogIsNoFailure) {
-  writeBytes(dir.file("blocker"), "a file where the folder would be");
+  writeFile(dir.file("blocker"), "a file where the folder would be");
   sessions_test::setSetting("DIR_Usuarios", dir.file("blocker") + "/");
   qBitacora log("Quorel1");
   log.Action("nada");

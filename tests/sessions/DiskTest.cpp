@@ -12,8 +12,8 @@
 #include "qToolsDisk.h"
 
 using namespace qtools;
-using sessions_test::readBytes;
-using sessions_test::writeBytes;
+using testing_support::readFile;
+using testing_support::writeFile;
 namespace fs = std::filesystem;
 
 TEST(DiskFolders, MakeTreeDirCreatesEachLevelAndReportsTheLastAttempt) {
@@ -39,7 +39,7 @@ TEST(DiskFolders, MakeTreeDirCreatesEachLevelAndReportsTheLastAttempt) {
   EXPECT_TRUE(fs::is_directory(dir.str() + "/x/y"));
 
   // A file in the way: the code of the failure, no crash.
-  writeBytes(dir.file("plain"), "x");
+  writeFile(dir.file("plain"), "x");
   const kit::Value blocked = QMAKETREEDIR(dir.file("plain") + "/sub");
   ASSERT_TRUE(blocked.isNumber());
   EXPECT_NE(blocked.asNumber(), 0);
@@ -48,9 +48,9 @@ TEST(DiskFolders, MakeTreeDirCreatesEachLevelAndReportsTheLastAttempt) {
 TEST(DiskFiles, ReadAndWriteWholeTextFiles) {
   testing_support::ScratchDir dir("disk");
   const std::string path = dir.file("t.txt");
-  writeBytes(path, "a\r\nb\r\n");
+  writeFile(path, "a\r\nb\r\n");
   EXPECT_EQ(QREADFILE(path), "ab");
-  writeBytes(path, "uno\r\ndos");
+  writeFile(path, "uno\r\ndos");
   EXPECT_EQ(QREADFILE(path), "unodos");
 
   // A missing file is created empty by the file object.
@@ -58,10 +58,10 @@ TEST(DiskFiles, ReadAndWriteWholeTextFiles) {
   EXPECT_TRUE(fs::exists(dir.file("missing.txt")));
 
   QWRITEFILE(path, "l1\r\nl2\r\n");
-  EXPECT_EQ(readBytes(path), "l1\r\nl2\r\n\x1A");
+  EXPECT_EQ(readFile(path), "l1\r\nl2\r\n\x1A");
   EXPECT_EQ(QREADFILE(path), "l1l2");
   QWRITEFILE(path, "");
-  EXPECT_EQ(readBytes(path), "\x1A");
+  EXPECT_EQ(readFile(path), "\x1A");
   EXPECT_EQ(QREADFILE(path), "");
 
   // A held file is not replaced, and no temporary file is left behind.
@@ -70,7 +70,7 @@ TEST(DiskFiles, ReadAndWriteWholeTextFiles) {
   holder.New(path, 16);
   ASSERT_TRUE(holder.Open());
   QWRITEFILE(path, "lost");
-  EXPECT_EQ(readBytes(path), "kept\x1A");
+  EXPECT_EQ(readFile(path), "kept\x1A");
   holder.Close();
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
@@ -78,7 +78,7 @@ TEST(DiskFiles, ReadAndWriteWholeTextFiles) {
 TEST(DiskFiles, EraseAndValidDownloadRespectHeldFiles) {
   testing_support::ScratchDir dir("disk");
   const std::string folder = dir.folder();
-  writeBytes(folder + "f.txt", "old");
+  writeFile(folder + "f.txt", "old");
   {
     qFile holder;
     holder.New(folder + "f.txt", 0 | 64);
@@ -89,36 +89,36 @@ TEST(DiskFiles, EraseAndValidDownloadRespectHeldFiles) {
   EXPECT_FALSE(fs::exists(folder + "f.txt"));
   QERASE(folder + "never.txt");  // nothing to do
 
-  writeBytes(folder + "list.csv", "old");
-  writeBytes(folder + "list.csv.part", "");
+  writeFile(folder + "list.csv", "old");
+  writeFile(folder + "list.csv.part", "");
   QVALIDOWNLOAD(folder, "list.csv", ".part");  // empty download: nothing happens
-  EXPECT_EQ(readBytes(folder + "list.csv"), "old");
+  EXPECT_EQ(readFile(folder + "list.csv"), "old");
   EXPECT_TRUE(fs::exists(folder + "list.csv.part"));
 
-  writeBytes(folder + "list.csv.part", "new");
+  writeFile(folder + "list.csv.part", "new");
   {
     qFile holder;
     holder.New(folder + "list.csv", 0 | 64);
     QVALIDOWNLOAD(folder, "list.csv", ".part");
-    EXPECT_EQ(readBytes(folder + "list.csv"), "old");
+    EXPECT_EQ(readFile(folder + "list.csv"), "old");
   }
   QVALIDOWNLOAD(folder, "list.csv", ".part");
-  EXPECT_EQ(readBytes(folder + "list.csv"), "new");
+  EXPECT_EQ(readFile(folder + "list.csv"), "new");
   EXPECT_FALSE(fs::exists(folder + "list.csv.part"));
 
-  writeBytes(folder + "fresh.bin.dl", "x");
+  writeFile(folder + "fresh.bin.dl", "x");
   QVALIDOWNLOAD(folder, "fresh.bin", ".dl");
-  EXPECT_EQ(readBytes(folder + "fresh.bin"), "x");
+  EXPECT_EQ(readFile(folder + "fresh.bin"), "x");
 }
 
 TEST(DiskNames, FreeNamesSkipHeldFilesAndReclaimOthers) {
   testing_support::ScratchDir dir("disk");
   const kit::Value folder(dir.str());  // without the trailing separator
-  writeBytes(dir.file("x1.log"), "held");
+  writeFile(dir.file("x1.log"), "held");
   qFile holder;
   holder.New(dir.file("x1.log"), 16);
   ASSERT_TRUE(holder.Open());
-  writeBytes(dir.file("x2.log"), "stale");
+  writeFile(dir.file("x2.log"), "stale");
 
   EXPECT_EQ(QFILEUNIQUE(folder, "log", "x"), "x2.log");
   EXPECT_FALSE(fs::exists(dir.file("x2.log")));  // the stale one was deleted
@@ -213,7 +213,7 @@ TEST(DiskSystem, ExplorerPassesTheFolderAsOneArgumentWithoutAShell) {
   for (int i = 0; i < 200 && !fs::exists(marker); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(readBytes(marker), "1");  // one argument: the whole folder
+  EXPECT_EQ(readFile(marker), "1");  // one argument: the whole folder
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(fs::exists(dir.file("pwned")));
 

@@ -11,8 +11,8 @@
 
 using qtools::qFile;
 using sessions_test::pattern;
-using sessions_test::readBytes;
-using sessions_test::writeBytes;
+using testing_support::readFile;
+using testing_support::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,7 +61,7 @@ TEST(qFileBasics, WordsAndBytesAreLittleEndianAndShortReadsGiveMinusOne) {
     EXPECT_EQ(f.PutStr("ab"), 2);
     f.End();
   }
-  EXPECT_EQ(readBytes(path), std::string("\x02\x01\xFF\xFF\x2C\xFF" "ab", 8));
+  EXPECT_EQ(readFile(path), std::string("\x02\x01\xFF\xFF\x2C\xFF" "ab", 8));
 
   const struct {
     std::string bytes;
@@ -69,13 +69,13 @@ TEST(qFileBasics, WordsAndBytesAreLittleEndianAndShortReadsGiveMinusOne) {
   } words[] = {{std::string("\xFF\xFF", 2), -1}, {std::string("\x01\x80", 2), -32767},
                {std::string("\x02\x01", 2), 258}, {std::string("\x01", 1), -1}, {"", -1}};
   for (const auto& w : words) {
-    writeBytes(path, w.bytes);
+    writeFile(path, w.bytes);
     qFile f;
     f.New(path);
     EXPECT_EQ(f.nGetWord(), w.word) << testing::PrintToString(w.bytes);
   }
 
-  writeBytes(path, std::string("\x78\x56\x34\x12\xFE\xFF\xFF\xFF\x01\x00\x00\x00\x01\x00\x00\x00\x09", 17));
+  writeFile(path, std::string("\x78\x56\x34\x12\xFE\xFF\xFF\xFF\x01\x00\x00\x00\x01\x00\x00\x00\x09", 17));
   qFile f;
   f.New(path);
   EXPECT_EQ(f.nLen, 17);
@@ -100,7 +100,7 @@ TEST(qFileBasics, WordsAndBytesAreLittleEndianAndShortReadsGiveMinusOne) {
 TEST(qFileBasics, PositioningAndAppending) {
   testing_support::ScratchDir dir("qfile");
   const std::string path = dir.file("p.bin");
-  writeBytes(path, "0123456789");
+  writeFile(path, "0123456789");
   qFile f;
   f.New(path, 2);
   EXPECT_EQ(f.GoTo(4), 4);
@@ -116,7 +116,7 @@ TEST(qFileBasics, PositioningAndAppending) {
   EXPECT_EQ(f.nLen, 15);
   EXPECT_TRUE(f.lEoF());
   f.Close();
-  EXPECT_EQ(readBytes(path), std::string("0123456789abA\x02\x01", 15));
+  EXPECT_EQ(readFile(path), std::string("0123456789abA\x02\x01", 15));
 }
 
 TEST(qFileBasics, ReadLineSplitsAtCrLfOnly) {
@@ -136,7 +136,7 @@ TEST(qFileBasics, ReadLineSplitsAtCrLfOnly) {
       {std::string(1500, 'y') + "\r\n", {std::string(1500, 'y')}},
   };
   for (const auto& c : cases) {
-    writeBytes(path, c.bytes);
+    writeFile(path, c.bytes);
     qFile f;
     f.New(path);
     std::vector<std::string> got;
@@ -172,7 +172,7 @@ TEST(qFileBuffered, CountMatchesAWholeFileCountAcrossBufferEdges) {
   cases.push_back({big, withInserts(9000, {{1000, big}, {5000, big}})});
 
   for (const Case& c : cases) {
-    writeBytes(path, c.content);
+    writeFile(path, c.content);
     qFile f;
     f.New(path);
     f.GoTo(123);
@@ -180,7 +180,7 @@ TEST(qFileBuffered, CountMatchesAWholeFileCountAcrossBufferEdges) {
         << "needle " << testing::PrintToString(c.needle.substr(0, 8)) << " size " << c.content.size();
     EXPECT_EQ(f.nRecNo(), 123);
   }
-  writeBytes(path, "");
+  writeFile(path, "");
   qFile empty;
   empty.New(path);
   EXPECT_EQ(empty.Count(), 0);
@@ -191,7 +191,7 @@ TEST(qFileBuffered, SeekFindsTextAcrossBufferEdgesBothWays) {
   const std::string path = dir.file("seek.bin");
   const std::size_t size = 7000;
   for (std::size_t at : {0u, 2045u, 2046u, 2047u, 2048u, 4093u, 4094u, 4095u, 4096u, 6997u}) {
-    writeBytes(path, withInserts(size, {{at, "xyz"}}));
+    writeFile(path, withInserts(size, {{at, "xyz"}}));
     for (std::int64_t from : {0, 1000, 2047, 2048, 2049, 3000, 4096, 5000, 7000}) {
       qFile f;
       f.New(path);
@@ -207,7 +207,7 @@ TEST(qFileBuffered, SeekFindsTextAcrossBufferEdgesBothWays) {
     }
   }
   // First occurrence forward, last one backward.
-  writeBytes(path, withInserts(size, {{1000, "xyz"}, {3000, "xyz"}, {5000, "xyz"}}));
+  writeFile(path, withInserts(size, {{1000, "xyz"}, {3000, "xyz"}, {5000, "xyz"}}));
   qFile f;
   f.New(path);
   f.GoTo(1001);
@@ -221,7 +221,7 @@ TEST(qFileBuffered, SeekFindsTextAcrossBufferEdgesBothWays) {
 TEST(qFileBuffered, SeekCaseModesConvertTheFileNotTheText) {
   testing_support::ScratchDir dir("qfile");
   const std::string path = dir.file("case.bin");
-  writeBytes(path, withInserts(3000, {{2046, "abc"}}));
+  writeFile(path, withInserts(3000, {{2046, "abc"}}));
   const struct {
     const char* text;
     int mode;
@@ -261,7 +261,7 @@ TEST(qFileRewrite, DelBytesAndInsBytesInAFolderWithADot) {
       {"insert at the end", 5000, 0, 3, original + "   ", 5003},
   };
   for (const auto& c : cases) {
-    writeBytes(path, original);
+    writeFile(path, original);
     qFile f;
     f.New(path, 2 | 64);
     f.GoTo(c.at);
@@ -273,7 +273,7 @@ TEST(qFileRewrite, DelBytesAndInsBytesInAFolderWithADot) {
     f.GoTop();
     EXPECT_EQ(f.cGetStr(20000), c.expected) << c.what;
     f.Close();
-    EXPECT_EQ(readBytes(path), c.expected) << c.what;
+    EXPECT_EQ(readFile(path), c.expected) << c.what;
     EXPECT_FALSE(fs::exists(folder / "datos.#$#")) << c.what;
   }
   // Nothing was written where a name cut at the folder's dot would point.
@@ -291,7 +291,7 @@ TEST(qFileRewrite, NothingIsLostWhenTheRewriteFails) {
   const std::string original = pattern(5000);
 
   {  // The temporary file cannot be made: a folder has its name.
-    writeBytes(path, original);
+    writeFile(path, original);
     fs::create_directory(folder / "datos.#$#");
     qFile f;
     f.New(path, 2);
@@ -303,11 +303,11 @@ TEST(qFileRewrite, NothingIsLostWhenTheRewriteFails) {
     f.GoTop();
     EXPECT_EQ(f.cGetStr(6000), original);
     f.Close();
-    EXPECT_EQ(readBytes(path), original);
+    EXPECT_EQ(readFile(path), original);
     fs::remove(folder / "datos.#$#");
   }
   {  // The rename fails, for root too: the file's name is now a folder.
-    writeBytes(path, original);
+    writeFile(path, original);
     qFile f;
     f.New(path, 2);
     fs::rename(path, folder / "moved.bin");
@@ -320,11 +320,11 @@ TEST(qFileRewrite, NothingIsLostWhenTheRewriteFails) {
     f.GoTop();
     EXPECT_EQ(f.cGetStr(6000), original);  // the object still has the file
     f.Close();
-    EXPECT_EQ(readBytes((folder / "moved.bin").string()), original);
+    EXPECT_EQ(readFile((folder / "moved.bin").string()), original);
     fs::remove(path);
   }
   {  // Another handle has the file open: it is not replaced under it.
-    writeBytes(path, original);
+    writeFile(path, original);
     qFile other;
     other.New(path, 0 | 64);
     qFile f;
@@ -335,10 +335,10 @@ TEST(qFileRewrite, NothingIsLostWhenTheRewriteFails) {
     other.Close();
     EXPECT_TRUE(f.DelBytes(5));
     f.Close();
-    EXPECT_EQ(readBytes(path), original.substr(0, 10) + original.substr(15));
+    EXPECT_EQ(readFile(path), original.substr(0, 10) + original.substr(15));
   }
   {  // Nothing to delete at the end; no count.
-    writeBytes(path, "abc");
+    writeFile(path, "abc");
     qFile f;
     f.New(path, 2);
     EXPECT_FALSE(f.DelBytes(0));
@@ -347,14 +347,14 @@ TEST(qFileRewrite, NothingIsLostWhenTheRewriteFails) {
     f.GoTo(3);
     EXPECT_TRUE(f.DelBytes(2));
     f.Close();
-    EXPECT_EQ(readBytes(path), "abc");
+    EXPECT_EQ(readFile(path), "abc");
   }
 }
 
 TEST(qFileSharing, ModesConflictAsOnWindowsBetweenTwoHandles) {
   testing_support::ScratchDir dir("qfile");
   const std::string path = dir.file("shared.bin");
-  writeBytes(path, "data");
+  writeFile(path, "data");
   const struct {
     int first;
     int second;
@@ -394,7 +394,7 @@ TEST(qFileSharing, ModesConflictAsOnWindowsBetweenTwoHandles) {
 TEST(qFileSharing, AHeldFileIsNeitherDeletedNorEmptied) {
   testing_support::ScratchDir dir("qfile");
   const std::string path = dir.file("held.bin");
-  writeBytes(path, "keep me");
+  writeFile(path, "keep me");
   qFile holder;
   holder.New(path, 0 | 16);
   ASSERT_TRUE(holder.Open());
@@ -410,12 +410,12 @@ TEST(qFileSharing, AHeldFileIsNeitherDeletedNorEmptied) {
   EXPECT_FALSE(creator.Open());
   EXPECT_EQ(creator.nError, 32);
   EXPECT_LT(qtools::FWRITETEXT(path, "other"), 0);
-  EXPECT_EQ(readBytes(path), "keep me");
+  EXPECT_EQ(readFile(path), "keep me");
 
   holder.Close();
   EXPECT_FALSE(os.fileInUse(path));
   EXPECT_GT(qtools::FWRITETEXT(path, "other"), 0);
-  EXPECT_EQ(readBytes(path), "other");
+  EXPECT_EQ(readFile(path), "other");
   EXPECT_EQ(os.removeFile(path), 0);
   EXPECT_FALSE(fs::exists(path));
 }

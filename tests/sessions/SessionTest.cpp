@@ -11,7 +11,7 @@
 
 using qtools::QUser;
 using sessions_test::Child;
-using sessions_test::readBytes;
+using testing_support::readFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,7 +64,7 @@ class SessionTest : public sessions_test::UsersFolderTest {
 TEST_F(SessionTest, AHeldUserIsRefusedToOtherKiosksAndItsFileIsKept) {
   auto a = holder("Quorel1");
   ASSERT_EQ(a->readLine(), "status 0 open 1");
-  const std::string before = readBytes(dir.folder() + "Quorel1.acq");
+  const std::string before = readFile(dir.folder() + "Quorel1.acq");
 
   QUser user;
   user.cName = "Quorel1";
@@ -81,7 +81,7 @@ TEST_F(SessionTest, AHeldUserIsRefusedToOtherKiosksAndItsFileIsKept) {
   user.cPassWord = "otra";
   user.Save("Quorel1");
   qtools::QERASE(dir.folder() + "Quorel1.acq");
-  EXPECT_EQ(readBytes(dir.folder() + "Quorel1.acq"), before);
+  EXPECT_EQ(readFile(dir.folder() + "Quorel1.acq"), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
       << "the user file and the log folder, no temporary file";
 

@@ -10,8 +10,8 @@
 #include "qUsers.h"
 
 using qtools::QUser;
-using sessions_test::readBytes;
-using sessions_test::writeBytes;
+using testing_support::readFile;
+using testing_support::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,7 +86,7 @@ TEST_F(UsersTest, FirstStartUserIsThe398ByteFile) {
                                std::string(300, '\x01') + word(1) + "," + word(3) + "  ," +
                                word(4) + "   ,";
   ASSERT_EQ(expected.size(), 398u);
-  EXPECT_EQ(readBytes(userFile("Quorel1")), expected);
+  EXPECT_EQ(readFile(userFile("Quorel1")), expected);
 
   QUser user;
   user.cName = "Quorel1";
@@ -109,7 +109,7 @@ TEST_F(UsersTest, FirstStartUserIsThe398ByteFile) {
       dir.path() / "Bitacoras" / ("Quorel1(" + sessions_test::isoToday() + ").txt");
   EXPECT_EQ(user.oBitacora->path(), log.string());
   EXPECT_TRUE(fs::exists(log));
-  EXPECT_EQ(readBytes(log.string()).substr(0, 10), "Bit\xE1" "cora: ");
+  EXPECT_EQ(readFile(log.string()).substr(0, 10), "Bit\xE1" "cora: ");
   user.Close();
   EXPECT_FALSE(user.lOpen);
 }
@@ -140,7 +140,7 @@ TEST_F(UsersTest, Version33PasswordsAreCipheredAndSurviveASecondSave) {
   user.cPassWord = "Secreto";
   user.nLevel = 3;
   user.Save("Eva");
-  const std::string bytes = readBytes(userFile("Eva"));
+  const std::string bytes = readFile(userFile("Eva"));
   EXPECT_EQ(bytes.substr(74, 3), "3.3");
   EXPECT_EQ(bytes.substr(78, 2), word(7));
   EXPECT_EQ(hex(bytes.substr(80, 7)), "3fbdd313a6f360");  // pinned: stored files depend on it
@@ -155,13 +155,13 @@ TEST_F(UsersTest, Version33PasswordsAreCipheredAndSurviveASecondSave) {
   // Saving while this same object holds the file writes nothing.
   eva.nLevel = 5;
   eva.Save();
-  EXPECT_EQ(readBytes(userFile("Eva")), bytes);
+  EXPECT_EQ(readFile(userFile("Eva")), bytes);
 
   // Saved again as read, the password stays ciphered, not in the clear.
   eva.Close();
   eva.nLevel = 3;
   eva.Save();
-  EXPECT_EQ(readBytes(userFile("Eva")), bytes);
+  EXPECT_EQ(readFile(userFile("Eva")), bytes);
   eva.cPassWord = "Nueva";
   eva.Save();
   QUser again;
@@ -175,7 +175,7 @@ TEST_F(UsersTest, Version31PasswordsArePlainAndCompareWithoutCase) {
   QUser user;
   user.cPassWord = "Clave";
   user.Save("Ana");
-  const std::string bytes = readBytes(userFile("Ana"));
+  const std::string bytes = readFile(userFile("Ana"));
   EXPECT_EQ(bytes.substr(74, 3), "3.1");
   EXPECT_EQ(bytes.substr(78, 7), word(5) + "Clave");
 
@@ -196,7 +196,7 @@ TEST_F(UsersTest, Version31PasswordsArePlainAndCompareWithoutCase) {
 
 TEST_F(UsersTest, OtherVersionsUseTheLegacyCipher) {
   const std::string stored = qtools::LEGACYCRYPT("Clave", "JQX");
-  writeBytes(userFile("Old"), header("3.2") + word(5) + stored + word(2) + word(300) +
+  writeFile(userFile("Old"), header("3.2") + word(5) + stored + word(2) + word(300) +
                                   std::string(300, '\x01') + word(1) + "," + word(1) + "," +
                                   word(1) + ",");
   QUser old;
@@ -231,7 +231,7 @@ TEST_F(UsersTest, CipherIsItsOwnInverseAndTheKeyIsASetting) {
   QUser user;
   user.cPassWord = "Secreto";
   user.Save("K");
-  EXPECT_EQ(readBytes(userFile("K")).substr(80, 7), qtools::ENCRYPT("Secreto", "otra"));
+  EXPECT_EQ(readFile(userFile("K")).substr(80, 7), qtools::ENCRYPT("Secreto", "otra"));
 }
 
 TEST_F(UsersTest, RightsAndTheirRange) {
@@ -247,7 +247,7 @@ TEST_F(UsersTest, RightsAndTheirRange) {
   EXPECT_EQ(debug.lines(), (std::vector<std::string>{"fuera del rango 301", "fuera del rango 0",
                                                       "fuera del rango -4"}));
   user.Save("R");
-  const std::string bytes = readBytes(userFile("R"));
+  const std::string bytes = readFile(userFile("R"));
   EXPECT_EQ(bytes[84], '\x01');
   EXPECT_EQ(bytes[85], '\x00');
   user.OptionsDisable();
@@ -278,13 +278,13 @@ TEST_F(UsersTest, ATruncatedFileLeavesTheLaterMembersAtTheirResetValues) {
   rich.cVendedor = "V01";
   rich.cCajero = "C9 ";
   rich.Save("Full");
-  const std::string full = readBytes(userFile("Full"));
+  const std::string full = readFile(userFile("Full"));
   ASSERT_EQ(full.size(), 411u);
   const std::string cipher = qtools::ENCRYPT("Secreto", "JQX");
 
   QUser user;
   for (std::size_t k = 0; k <= full.size(); ++k) {
-    writeBytes(userFile("Cut"), full.substr(0, k));
+    writeFile(userFile("Cut"), full.substr(0, k));
     user.cVersion = "3.1";
     user.lPassWord = false;
     user.cAlmacen.clear();
@@ -307,7 +307,7 @@ TEST_F(UsersTest, ATruncatedFileLeavesTheLaterMembersAtTheirResetValues) {
 TEST_F(UsersTest, DamagedCountsAndLengthsAreReadSafely) {
   const std::string tail = word(3) + "A1," + word(4) + "V01," + word(3) + "C9,";
   {  // A count below 300: the area is still 300 bytes.
-    writeBytes(userFile("Few"), header("3.3") + word(0) + word(2) + word(10) +
+    writeFile(userFile("Few"), header("3.3") + word(0) + word(2) + word(10) +
                                     std::string(10, '\x00') + std::string(290, ' ') + tail);
     QUser user;
     user.Open("Few");
@@ -319,7 +319,7 @@ TEST_F(UsersTest, DamagedCountsAndLengthsAreReadSafely) {
     user.Close();
   }
   {  // More than 300 entries: one byte each.
-    writeBytes(userFile("Many"), header("3.3") + word(0) + word(2) + word(310) +
+    writeFile(userFile("Many"), header("3.3") + word(0) + word(2) + word(310) +
                                      std::string(309, '\x01') + '\x00' + tail);
     QUser user;
     user.Open("Many");
@@ -330,7 +330,7 @@ TEST_F(UsersTest, DamagedCountsAndLengthsAreReadSafely) {
   }
   {  // Negative and oversized lengths.
     for (const std::string& body : {word(-1) + word(5), word(30000) + "ab", word(0) + word(4) + word(-3)}) {
-      writeBytes(userFile("Bad"), header("3.3") + body);
+      writeFile(userFile("Bad"), header("3.3") + body);
       QUser user;
       user.Open("Bad");
       EXPECT_TRUE(user.lOpen);

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "FileBytes.h"
+
 namespace testing_support {
 
 // A fresh folder under the system's temp folder, removed with the object.

@@ -163,9 +163,9 @@ TEST_F(DamagedShop, WrongBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ext) + " at " + std::to_string(c.offset));
     const std::string base = freshCopy();
-    std::string bytes = tablebuild::readFile(base + c.ext);
+    std::string bytes = testing_support::readFile(base + c.ext);
     bytes.replace(c.offset, c.bytes.size(), c.bytes);
-    tablebuild::writeFile(base + c.ext, bytes);
+    testing_support::writeFile(base + c.ext, bytes);
     std::string what;
     const int failed = exercise(base + ".dbf", &what);
     EXPECT_EQ(failed, c.fails) << stageName(failed) << ": " << what;
@@ -189,7 +189,7 @@ TEST(DamagedIndex, LoopsEndInAFailure) {
   // Layout: 0 directory header, 1024 directory leaf, 1536 tag header, then
   // leaves at 2560, 3072, 3584, 4096, branches at 4608, 5120, root 5632.
   ASSERT_EQ(good.size(), 6144u);
-  tablebuild::writeFile(dir.file("t.dbf"), dbf.bytes());
+  testing_support::writeFile(dir.file("t.dbf"), dbf.bytes());
 
   const struct {
     const char* name;
@@ -209,7 +209,7 @@ TEST(DamagedIndex, LoopsEndInAFailure) {
       else
         tablebuild::put32(bad, at, value);
     }
-    tablebuild::writeFile(dir.file("t.cdx"), bad);
+    testing_support::writeFile(dir.file("t.cdx"), bad);
     int failures = 0;
     try {
       auto t = Table::open(dir.file("t.dbf"));

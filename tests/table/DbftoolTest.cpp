@@ -127,10 +127,10 @@ TEST(Dbftool, FailuresAreOneLineAndANonZeroStatus) {
   testing_support::ScratchDir dir("tool");
   const std::string tool = quote(tabletest::dbftoolPath());
   tabletest::copyTable("shop-basic/Articulo", dir.str(), "Articulo");
-  std::string cdx = tablebuild::readFile(dir.file("Articulo.cdx"));
+  std::string cdx = testing_support::readFile(dir.file("Articulo.cdx"));
   cdx[1024 + 2] = '\xFF';
   cdx[1024 + 3] = '\xFF';
-  tablebuild::writeFile(dir.file("Broken.cdx"), cdx);
+  testing_support::writeFile(dir.file("Broken.cdx"), cdx);
   std::filesystem::copy_file(dir.file("Articulo.dbf"), dir.file("Broken.dbf"));
   std::filesystem::copy_file(dir.file("Articulo.fpt"), dir.file("Broken.fpt"));
 
@@ -164,7 +164,7 @@ TEST(Dbftool, FailuresAreOneLineAndANonZeroStatus) {
 TEST(Dbftool, CreateMakesATableTheOtherCommandsRead) {
   testing_support::ScratchDir dir("tool");
   const std::string tool = quote(tabletest::dbftoolPath());
-  tablebuild::writeFile(dir.file("rows.jsonl"),
+  testing_support::writeFile(dir.file("rows.jsonl"),
                         "{\"CODIGO\": \"B2\", \"DESCRIP\": \"Piña\", \"PRECIO\": 3.5}\n"
                         "{\"CODIGO\": \"A1\", \"DESCRIP\": \"Café\", \"PRECIO\": 12}\n");
   auto r = runCommand(tool + " create " + quote(dir.file("Art")) +

@@ -74,8 +74,8 @@ TEST(FieldTypes, VisualFoxProTypesNullsAndVarchars) {
   dbf.record({"", "", "", "", "F", le32(0), le64(0), rawDouble(0), le32(0) + le32(0),
               std::string(10, ' '), std::string(6, '\0'), le32(0), le32(0), le32(0), le32(0),
               std::string(1, '\x0A')});
-  tablebuild::writeFile(dir.file("types.dbf"), dbf.bytes());
-  tablebuild::writeFile(dir.file("types.fpt"), fpt.bytes());
+  testing_support::writeFile(dir.file("types.dbf"), dbf.bytes());
+  testing_support::writeFile(dir.file("types.fpt"), fpt.bytes());
 
   auto t = Table::open(dir.file("types.dbf"));
   EXPECT_EQ(t->header().version, 0x32);
@@ -132,8 +132,8 @@ TEST(FieldTypes, DBaseVersionsWithTheirMemoFiles) {
   // The length 300 keeps its high byte in the decimals count.
   bytes3[32 + 16] = static_cast<char>(300 & 0xFF);
   bytes3[32 + 17] = static_cast<char>(300 >> 8);
-  tablebuild::writeFile(dir.file("d3.dbf"), bytes3);
-  tablebuild::writeFile(dir.file("d3.dbt"), dbt3);
+  testing_support::writeFile(dir.file("d3.dbf"), bytes3);
+  testing_support::writeFile(dir.file("d3.dbt"), dbt3);
 
   auto t3 = Table::open(dir.file("d3.dbf"));
   EXPECT_EQ(t3->header().fields[0].length, 300u);
@@ -156,14 +156,14 @@ TEST(FieldTypes, DBaseVersionsWithTheirMemoFiles) {
   tablebuild::Dbf d4(0x8B, 0x02);
   d4.field("NOTE", 'M', 10).field("N", 'N', 5, 1);
   d4.record({"         1", "  2.5"});
-  tablebuild::writeFile(dir.file("d4.dbf"), d4.bytes());
-  tablebuild::writeFile(dir.file("d4.dbt"), dbt4);
+  testing_support::writeFile(dir.file("d4.dbf"), d4.bytes());
+  testing_support::writeFile(dir.file("d4.dbt"), dbt4);
   auto t4 = Table::open(dir.file("d4"));
   EXPECT_EQ(get(*t4, "NOTE").asText(), "nota dBase4");
   EXPECT_EQ(get(*t4, "N").asNumber(), 2.5);
 
   // A memo field without any memo file is an open failure.
-  tablebuild::writeFile(dir.file("nomemo.dbf"), d4.bytes());
+  testing_support::writeFile(dir.file("nomemo.dbf"), d4.bytes());
   try {
     Table::open(dir.file("nomemo.dbf"));
     FAIL();
@@ -190,7 +190,7 @@ TEST(FieldTypes, TextDecodesFromTheTablesCodePage) {
     dbf.field("TEXT", 'C', 6);
     dbf.record({c.bytes});
     const std::string path = dir.file(std::string("cp") + c.codePage + ".dbf");
-    tablebuild::writeFile(path, dbf.bytes());
+    testing_support::writeFile(path, dbf.bytes());
     kit::TDbfDataSet ds;
     ds.cName = path;
     ds.Open();
@@ -297,7 +297,7 @@ TEST(FieldTypes, DatetimesOfAnyDayNumber) {
   tablebuild::Dbf dbf(0x30);
   dbf.field("STAMP", 'T', 8);
   for (const auto& c : cases) dbf.record({le32(static_cast<std::uint32_t>(c.julian)) + le32(0)});
-  tablebuild::writeFile(dir.file("stamps.dbf"), dbf.bytes());
+  testing_support::writeFile(dir.file("stamps.dbf"), dbf.bytes());
   auto t = Table::open(dir.file("stamps"));
   for (std::uint32_t r = 1; r <= std::size(cases); ++r) {
     const auto& c = cases[r - 1];

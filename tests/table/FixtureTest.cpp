@@ -272,7 +272,7 @@ TEST(Fixtures, MemosReadWhole) {
     if (!t->memo()) continue;
     SCOPED_TRACE(path);
     std::string fptPath = path.substr(0, path.size() - 4) + ".fpt";
-    const std::string fpt = tablebuild::readFile(fptPath);
+    const std::string fpt = testing_support::readFile(fptPath);
     const unsigned blockSize = (static_cast<unsigned char>(fpt[6]) << 8) | static_cast<unsigned char>(fpt[7]);
     for (std::uint32_t r = 1; r <= t->recCount(); ++r) {
       t->goTo(r);

@@ -137,7 +137,7 @@ TEST_F(LiveShop, ChangesByAnotherProgramShowAtTheNextSeek) {
 
 TEST_F(LiveShop, AnArticleAddedShowsWithoutARestart) {
   auto entries = codigoEntries();
-  tablebuild::writeFile(cdx_, codigoIndex(entries));
+  testing_support::writeFile(cdx_, codigoIndex(entries));
   auto ds = open();
   const std::string code = pad15("7777777777777");
   EXPECT_FALSE(ds->Seek(Value(code)));
@@ -145,7 +145,7 @@ TEST_F(LiveShop, AnArticleAddedShowsWithoutARestart) {
 
   // The inventory program appends the record, counts it, and indexes it.
   const auto& h = ds->engine()->header();
-  std::string record = tablebuild::readFile(dbf_).substr(h.headerLength, h.recordLength);
+  std::string record = testing_support::readFile(dbf_).substr(h.headerLength, h.recordLength);
   std::memcpy(record.data() + 1, code.data(), 15);
   auto withNew = entries;
   withNew.push_back({code, 31});
@@ -177,7 +177,7 @@ TEST_F(LiveShop, LookupsWhileTheIndexIsRewrittenUnderItsLockAreAlwaysRight) {
   const std::size_t size = std::max(flat.size(), deep.size());
   flat.resize(size, '\0');
   deep.resize(size, '\0');
-  tablebuild::writeFile(cdx_, flat);
+  testing_support::writeFile(cdx_, flat);
   auto ds = open();
 
   // What each code must give: from the table at rest.
@@ -239,7 +239,7 @@ TEST_F(LiveShop, CachedPagesGoWhenTheIndexChanges) {
   std::string full = codigoIndex(entries);
   std::string less = codigoIndex(without);
   less.resize(full.size(), '\0');
-  tablebuild::writeFile(cdx_, full);
+  testing_support::writeFile(cdx_, full);
   // Written long ago: its pages may be kept between seeks.
   struct timespec old[2];
   old[0].tv_sec = old[1].tv_sec = ::time(nullptr) - 3600;
@@ -465,7 +465,7 @@ TEST_F(LiveShop, ALookupFromTheCacheStartsAgainWhenTheIndexChangedMeanwhile) {
   const std::size_t size = std::max(before.size(), after.size());
   before.resize(size, '\0');
   after.resize(size, '\0');
-  tablebuild::writeFile(cdx_, before);
+  testing_support::writeFile(cdx_, before);
   struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, cdx_.c_str(), old, 0), 0);
 

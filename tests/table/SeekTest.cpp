@@ -253,8 +253,8 @@ class DeepTree : public ::testing::Test {
       down.entries.push_back({keyOf(valueOf(r)), static_cast<std::uint32_t>(r)});
       amounts.entries.push_back({tablebuild::numberKey(valueOf(r) / 4.0), static_cast<std::uint32_t>(r)});
     }
-    tablebuild::writeFile(dir_.file("deep.dbf"), dbf.bytes());
-    tablebuild::writeFile(dir_.file("deep.cdx"), tablebuild::Cdx().tag(chars).tag(down).tag(amounts).bytes());
+    testing_support::writeFile(dir_.file("deep.dbf"), dbf.bytes());
+    testing_support::writeFile(dir_.file("deep.cdx"), tablebuild::Cdx().tag(chars).tag(down).tag(amounts).bytes());
     table_ = Table::open(dir_.file("deep"));
   }
 
@@ -371,8 +371,8 @@ TEST(Seek, EverySearchAgreesWithTheSortedKeys) {
     SCOPED_TRACE("shared bytes at most " + std::to_string(maxDup));
     tablebuild::Tag tag{"KEY", "KEY", "", 6, true, false, 0x60, entries, 9, 4, maxDup};
     const std::string name = "t" + std::to_string(maxDup);
-    tablebuild::writeFile(dir.file(name + ".dbf"), dbf.bytes());
-    tablebuild::writeFile(dir.file(name + ".cdx"), tablebuild::Cdx().tag(tag).bytes());
+    testing_support::writeFile(dir.file(name + ".dbf"), dbf.bytes());
+    testing_support::writeFile(dir.file(name + ".cdx"), tablebuild::Cdx().tag(tag).bytes());
     auto t = Table::open(dir.file(name));
     t->setOrder(t->tagIndex("KEY"));
     for (const std::string& probe : probes) {
@@ -414,8 +414,8 @@ TEST(Seek, NumbersNoIntegerKeyCanHold) {
     up.entries.push_back({key, r});
     down.entries.push_back({key, r});
   }
-  tablebuild::writeFile(dir.file("ints.dbf"), dbf.bytes());
-  tablebuild::writeFile(dir.file("ints.cdx"), tablebuild::Cdx().tag(up).tag(down).bytes());
+  testing_support::writeFile(dir.file("ints.dbf"), dbf.bytes());
+  testing_support::writeFile(dir.file("ints.cdx"), tablebuild::Cdx().tag(up).tag(down).bytes());
   auto t = Table::open(dir.file("ints"));
 
   const struct {
@@ -467,8 +467,8 @@ TEST(Seek, SkipsOfAnyCountStopAtTheEnds) {
     dbf.record({keys[r - 1]}, r == 3);
     tag.entries.push_back({keys[r - 1], r});
   }
-  tablebuild::writeFile(dir.file("s.dbf"), dbf.bytes());
-  tablebuild::writeFile(dir.file("s.cdx"), tablebuild::Cdx().tag(tag).bytes());
+  testing_support::writeFile(dir.file("s.dbf"), dbf.bytes());
+  testing_support::writeFile(dir.file("s.cdx"), tablebuild::Cdx().tag(tag).bytes());
   auto t = Table::open(dir.file("s"));
   const struct {
     int order;
@@ -525,8 +525,8 @@ TEST(Seek, UpperTagsFoldLettersByTheTablesCodePage) {
     }
     dbf.record({std::string("a") + c.small + "o"});
     tag.entries.push_back({std::string("A") + c.capital + "O", 11});
-    tablebuild::writeFile(dir.file(std::string(c.name) + ".dbf"), dbf.bytes());
-    tablebuild::writeFile(dir.file(std::string(c.name) + ".cdx"), tablebuild::Cdx().tag(tag).bytes());
+    testing_support::writeFile(dir.file(std::string(c.name) + ".dbf"), dbf.bytes());
+    testing_support::writeFile(dir.file(std::string(c.name) + ".cdx"), tablebuild::Cdx().tag(tag).bytes());
     auto t = Table::open(dir.file(c.name));
     ASSERT_TRUE(t->checksKeys(0));
     EXPECT_EQ(t->seek(Value(std::string("A") + c.capital + "O"), false), c.found);

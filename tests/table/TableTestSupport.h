@@ -149,12 +149,8 @@ inline RunResult runCommand(const std::string& command, const std::string& scrat
   const int raw = std::system((command + " >'" + outPath + "' 2>'" + errPath + "'").c_str());
   RunResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-  auto slurp = [](const std::string& p) {
-    QFile f(QString::fromStdString(p));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-  };
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
+  r.out = testing_support::readFile(outPath);
+  r.err = testing_support::readFile(errPath);
   return r;
 }
 

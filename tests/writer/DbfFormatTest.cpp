@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "DbfWriter.h"
 #include "Error.h"
@@ -90,7 +89,7 @@ TEST(DbfWriterFormat, HeaderDescriptorsRecordsAndMemoFollowTheFoxProLayout) {
 
 TEST(DbfWriterFormat, TableWithoutMemoOrTagsIsPlainAndDropsStaleCompanions) {
   ScratchDir dir("dbfw");
-  for (const char* stale : {"Params.cdx", "Params.fpt"}) std::ofstream(dir.file(stale)) << "old";
+  for (const char* stale : {"Params.cdx", "Params.fpt"}) testing_support::writeFile(dir.file(stale), "old");
   TableDef s;
   s.fields = {{"PRECIOVTA", FieldType::Numeric, 1}};
   s.codePage = 0xC8;
@@ -244,7 +243,7 @@ TEST(DbfWriterFormat, SameInputGivesTheSameBytes) {
     w.finish();
   }
   for (const char* ext : {".dbf", ".fpt", ".cdx"})
-    EXPECT_EQ(readers::slurp(dir.file(std::string("uno") + ext)), readers::slurp(dir.file(std::string("dos") + ext)))
+    EXPECT_EQ(testing_support::readFile(dir.file(std::string("uno") + ext)), testing_support::readFile(dir.file(std::string("dos") + ext)))
         << ext;
 }
 
@@ -283,7 +282,7 @@ TEST(DbfWriterFormat, ATableInUseElsewhereIsNotReplaced) {
     w.append({"A", 1});
     w.finish();
   }
-  const std::string before = readers::slurp(dir.file("T.dbf"));
+  const std::string before = testing_support::readFile(dir.file("T.dbf"));
   // Another program holds the index open shared, as a reader on POSIX does.
   const int fd = ::open(dir.file("T.cdx").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -296,7 +295,7 @@ TEST(DbfWriterFormat, ATableInUseElsewhereIsNotReplaced) {
     EXPECT_NE(kit::TOSTRING(e.OPERATION).find("T.cdx"), std::string::npos);
   }
   ::close(fd);
-  EXPECT_EQ(readers::slurp(dir.file("T.dbf")), before);
+  EXPECT_EQ(testing_support::readFile(dir.file("T.dbf")), before);
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST(TableEdit, AnotherProgramsIndexIsRebuiltWithItsOwnTags) {
   ed.rebuildIndex();
 
   // Nothing changed but the update counters (and the other program's own marks).
-  std::string ours = readers::slurp(dir.file("Articulo.cdx"));
-  std::string theirs = readers::slurp((testing_support::fixturesDir() / "shop-basic/Articulo.cdx").string());
+  std::string ours = testing_support::readFile(dir.file("Articulo.cdx"));
+  std::string theirs = testing_support::readFile((testing_support::fixturesDir() / "shop-basic/Articulo.cdx").string());
   const readers::Cdx c = readers::readCdx(dir.file("Articulo.cdx"));
   for (std::uint32_t h : {0u, c.tag("CODIGO").header, c.tag("DESCRIP").header, c.tag("LINEA").header,
                           c.tag("EXISTENCIA").header, c.tag("ALTA").header}) {
@@ -244,7 +244,7 @@ TEST(TableEdit, DamagedFilesGiveAnErrorNotACrash) {
     }
     const std::string path = dir.file(d.file);
     if (d.offset == cut) {
-      std::ofstream(path, std::ios::binary | std::ios::trunc) << d.bytes;
+      testing_support::writeFile(path, d.bytes);
     } else {
       std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
       f.seekp(static_cast<std::streamoff>(d.offset));

@@ -161,8 +161,8 @@ TEST(WriterAgainstFixtures, ArtSinnmAndParamsComeOutAsTheOtherProgramWroteThem) 
   ScratchDir dir("fixt");
   rewriteFixture("shop-basic/ArtSinnm", dir.file("ArtSinnm"));
   rewriteFixture("shop-basic/Params", dir.file("Params"));
-  EXPECT_EQ(readers::slurp(dir.file("ArtSinnm.dbf")), readers::slurp(fixture("shop-basic/ArtSinnm.dbf")));
-  EXPECT_EQ(readers::slurp(dir.file("Params.dbf")), readers::slurp(fixture("shop-basic/Params.dbf")));
+  EXPECT_EQ(testing_support::readFile(dir.file("ArtSinnm.dbf")), testing_support::readFile(fixture("shop-basic/ArtSinnm.dbf")));
+  EXPECT_EQ(testing_support::readFile(dir.file("Params.dbf")), testing_support::readFile(fixture("shop-basic/Params.dbf")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("Params.cdx")));
 
   const readers::Cdx ours = readers::readCdx(dir.file("ArtSinnm.cdx"));

@@ -1,23 +1,15 @@
 #include "FormatReaders.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "FileBytes.h"
 
 namespace readers {
 
 namespace {
 [[noreturn]] void broken(const std::string& why) { throw std::runtime_error(why); }
 }  // namespace
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) broken("cannot open " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::uint32_t le(const std::string& b, std::size_t at, int bytes) {
   if (at + static_cast<std::size_t>(bytes) > b.size()) broken("read past the end");
@@ -35,7 +27,7 @@ std::uint32_t be32(const std::string& b, std::size_t at) {
 
 Dbf readDbf(const std::string& path) {
   Dbf d;
-  d.bytes = slurp(path);
+  d.bytes = testing_support::readFile(path);
   const std::string& b = d.bytes;
   if (b.size() < 33) broken("short DBF");
   d.version = static_cast<unsigned char>(b[0]);
@@ -80,7 +72,7 @@ std::string Dbf::value(std::uint32_t recno, const std::string& name) const {
 
 Fpt readFpt(const std::string& path) {
   Fpt f;
-  f.bytes = slurp(path);
+  f.bytes = testing_support::readFile(path);
   if (f.bytes.size() < 512) broken("short FPT");
   f.nextFree = be32(f.bytes, 0);
   f.blockSize = (static_cast<unsigned char>(f.bytes[6]) << 8) | static_cast<unsigned char>(f.bytes[7]);
@@ -235,7 +227,7 @@ const CdxTree& Cdx::tag(const std::string& name) const {
 
 Cdx readCdx(const std::string& path, const std::set<std::string>& charTags) {
   Cdx c;
-  c.bytes = slurp(path);
+  c.bytes = testing_support::readFile(path);
   if (c.bytes.size() % 512 != 0) broken("index size is not whole 512-byte blocks");
   c.directory = readHeader(c.bytes, 0);
   TreeWalker(c.bytes, c.directory, ' ').run();

@@ -12,7 +12,6 @@
 
 namespace readers {
 
-std::string slurp(const std::string& path);
 std::uint32_t le(const std::string& b, std::size_t at, int bytes);
 std::uint32_t be32(const std::string& b, std::size_t at);
 

@@ -18,10 +18,8 @@ namespace {
 
 using testing_support::ScratchDir;
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 std::vector<std::string> createArgs(const ScratchDir& dir, const std::string& rows) {
-  writeText(dir.file("rows.jsonl"), rows);
+  testing_support::writeFile(dir.file("rows.jsonl"), rows);
   return {dir.file("Tabla"),       "--field", "CODIGO:C:15", "--field", "DESCRIP:C:20", "--field",
           "PRECIO:N:10:2",         "--field", "ALTA:D",      "--field", "ACTIVO:L",     "--field",
           "NOTAS:M",               "--tag",   "Codigo=CODIGO", "--tag", "Descrip=UPPER(DESCRIP);unique",
@@ -82,12 +80,12 @@ TEST(CreateCommand, BadInputFailsWithoutTouchingAnyTable) {
 
   // An existing table stays as it was: without --replace, and with bad rows.
   ASSERT_EQ(dbftoolCreate(createArgs(dir, "{\"CODIGO\": \"A\"}\n")), 0);
-  const std::string before = readers::slurp(dir.file("Tabla.dbf"));
+  const std::string before = testing_support::readFile(dir.file("Tabla.dbf"));
   EXPECT_EQ(dbftoolCreate(createArgs(dir, "{\"CODIGO\": \"B\"}\n")), 1);
   std::vector<std::string> replaceWithBad = createArgs(dir, "{\"PRECIO\": \"x\"}\n");
   replaceWithBad.push_back("--replace");
   EXPECT_EQ(dbftoolCreate(replaceWithBad), 1);
-  EXPECT_EQ(readers::slurp(dir.file("Tabla.dbf")), before);
+  EXPECT_EQ(testing_support::readFile(dir.file("Tabla.dbf")), before);
   std::vector<std::string> replace = createArgs(dir, "{\"CODIGO\": \"B\"}\n");
   replace.push_back("--replace");
   EXPECT_EQ(dbftoolCreate(replace), 0);
@@ -197,7 +195,7 @@ TEST(ShopGenerator, TheBuiltDemoHasAPhotoForEveryArticleThatNamesOne) {
   if (!std::filesystem::exists(images / "NoImagen.jpg")) GTEST_SKIP() << "the demo shop is not built";
   for (const shopgen::DemoArticle& a : shopgen::demoArticles()) {
     if (!*a.foto) continue;
-    const std::string jpeg = readers::slurp((images / a.foto).string());
+    const std::string jpeg = testing_support::readFile((images / a.foto).string());
     EXPECT_EQ(jpeg.substr(0, 3), "\xff\xd8\xff") << a.foto;
   }
 }
@@ -210,8 +208,8 @@ TEST(ShopGenerator, BulkShopsAreReproducibleWithUniqueValidCodes) {
   shopgen::writeBulkShop(dir.file("c"), 5000, 43, date);
   for (const char* f : {"Articulo.dbf", "Articulo.cdx", "Articulo.fpt", "ArtSinnm.dbf", "ArtSinnm.cdx", "Params.dbf",
                         "codigos.txt"})
-    EXPECT_EQ(readers::slurp(dir.file(std::string("a/") + f)), readers::slurp(dir.file(std::string("b/") + f))) << f;
-  EXPECT_NE(readers::slurp(dir.file("a/Articulo.dbf")), readers::slurp(dir.file("c/Articulo.dbf")));
+    EXPECT_EQ(testing_support::readFile(dir.file(std::string("a/") + f)), testing_support::readFile(dir.file(std::string("b/") + f))) << f;
+  EXPECT_NE(testing_support::readFile(dir.file("a/Articulo.dbf")), testing_support::readFile(dir.file("c/Articulo.dbf")));
 
   const readers::Dbf art = readers::readDbf(dir.file("a/Articulo.dbf"));
   ASSERT_EQ(art.count, 5000u);

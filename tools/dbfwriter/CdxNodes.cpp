@@ -4,22 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#include "Bytes.h"
+
 namespace dbfw {
 
 namespace {
-
-void putLe16(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void putLe32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void putBe32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-}
 
 void putNodeHead(unsigned char* node, std::uint16_t attr, int count, std::int32_t left, std::int32_t right) {
   putLe16(node, attr);
@@ -126,9 +115,8 @@ void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::int32_t lef
 namespace dbfw {
 
 std::vector<LeafEntry> decodeLeaf(const unsigned char* node, int keyLength, unsigned char padByte) {
-  const int count = node[2] | (node[3] << 8);
-  const std::uint32_t recMask = std::uint32_t{node[14]} | (std::uint32_t{node[15]} << 8) |
-                                (std::uint32_t{node[16]} << 16) | (std::uint32_t{node[17]} << 24);
+  const auto count = static_cast<int>(le16(node + 2));
+  const std::uint32_t recMask = le32(node + 14);
   const int dupMask = node[18], trailMask = node[19];
   const int recBits = node[20], dupBits = node[21], trailBits = node[22], bytes = node[23];
   if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||

@@ -2,33 +2,19 @@
 
 #include <cstring>
 
+#include "Bytes.h"
 #include "Error.h"
 
 namespace dbfw {
 
 namespace {
 
-void putLe16(char* p, std::uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void putLe32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::uint32_t le(const unsigned char* p, int n) {
-  std::uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-void putDate(char* p, kit::Date d) {
+void putDate(unsigned char* p, kit::Date d) {
   int y = 0, m = 0, day = 0;
   d.ymd(y, m, day);
-  p[0] = static_cast<char>((y - 1900) & 0xFF);
-  p[1] = static_cast<char>(m);
-  p[2] = static_cast<char>(day);
+  p[0] = static_cast<unsigned char>((y - 1900) & 0xFF);
+  p[1] = static_cast<unsigned char>(m);
+  p[2] = static_cast<unsigned char>(day);
 }
 
 [[noreturn]] void damaged(const File& f, const std::string& why) {
@@ -43,20 +29,20 @@ std::uint32_t headerLengthFor(std::size_t fieldCount) {
 
 std::string encodeHeader(const DbfHeader& h) {
   std::string out(h.headerLength, '\0');
-  char* p = out.data();
-  p[0] = static_cast<char>(h.version);
+  auto* p = reinterpret_cast<unsigned char*>(out.data());
+  p[0] = h.version;
   putDate(p + 1, h.lastUpdate);
   putLe32(p + 4, h.records);
   putLe16(p + 8, h.headerLength);
   putLe16(p + 10, h.recordLength);
-  p[28] = static_cast<char>(h.flags);
-  p[29] = static_cast<char>(h.codePage);
-  char* d = p + 32;
+  p[28] = h.flags;
+  p[29] = h.codePage;
+  unsigned char* d = p + 32;
   for (const FieldLayout& f : h.fields) {
     std::memcpy(d, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
-    d[11] = static_cast<char>(f.type);
-    d[16] = static_cast<char>(f.length & 0xFF);
-    d[17] = static_cast<char>(f.decimals & 0xFF);
+    d[11] = static_cast<unsigned char>(f.type);
+    d[16] = static_cast<unsigned char>(f.length & 0xFF);
+    d[17] = static_cast<unsigned char>(f.decimals & 0xFF);
     d += 32;
   }
   *d = 0x0D;
@@ -69,9 +55,9 @@ DbfHeader readHeader(const File& dbf) {
   DbfHeader h;
   h.version = b[0];
   h.lastUpdate = kit::Date::fromYmd(1900 + b[1], b[2], b[3]);
-  h.records = le(b + 4, 4);
-  h.headerLength = le(b + 8, 2);
-  h.recordLength = le(b + 10, 2);
+  h.records = le32(b + 4);
+  h.headerLength = le16(b + 8);
+  h.recordLength = le16(b + 10);
   h.flags = b[28];
   h.codePage = b[29];
   if (h.headerLength < 33 || h.recordLength < 1) damaged(dbf, "impossible lengths");
@@ -101,7 +87,7 @@ DbfHeader readHeader(const File& dbf) {
 }
 
 void writeCountAndDate(File& dbf, kit::Date date, std::uint32_t records) {
-  char b[7];
+  unsigned char b[7];
   putDate(b, date);
   putLe32(b + 3, records);
   dbf.writeAt(1, b, sizeof b);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "Bytes.h"
 #include "CdxNodes.h"
 #include "Error.h"
 
@@ -16,15 +17,6 @@ namespace {
 // entry packing and a 10-byte name each).
 constexpr std::size_t kTagsInOneLeaf = kLeafSpace / 16;
 constexpr int kTagNameLength = 10;
-
-void putLe16(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void putLe32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 bool validTagName(std::string_view name) {
   if (name.empty() || name.size() > kTagNameLength) return false;

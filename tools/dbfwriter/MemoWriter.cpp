@@ -2,24 +2,10 @@
 
 #include <string>
 
+#include "Bytes.h"
 #include "Error.h"
 
 namespace dbfw {
-
-namespace {
-
-void putBe32(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
-
-std::uint32_t be32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-}  // namespace
 
 MemoWriter MemoWriter::create(File& file, int blockSize) {
   if (blockSize < 32 || blockSize > 16384)
@@ -36,7 +22,7 @@ MemoWriter MemoWriter::create(File& file, int blockSize) {
 MemoWriter MemoWriter::append(File& file) {
   unsigned char h[8];
   file.readAt(0, h, sizeof h);
-  const int bs = (h[6] << 8) | h[7];
+  const auto bs = static_cast<int>(be16(h + 6));
   if (bs < 1) fail("memo file header has no block size", file.path(), kit::EG_CORRUPTION);
   std::uint32_t next = be32(h);
   // Never hand out a block that lies inside the existing file.
@@ -64,8 +50,7 @@ std::uint32_t MemoWriter::store(std::string_view bytes) {
 void MemoWriter::finish() {
   unsigned char h[8] = {};
   putBe32(h, next_);
-  h[6] = static_cast<unsigned char>(blockSize_ >> 8);
-  h[7] = static_cast<unsigned char>(blockSize_);
+  putBe16(h + 6, static_cast<std::uint32_t>(blockSize_));
   file_.writeAt(0, h, sizeof h);
 }
 

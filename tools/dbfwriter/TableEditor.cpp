@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "Bytes.h"
 #include "CdxNodes.h"
 #include "DbfWriter.h"
 #include "Error.h"
@@ -11,16 +12,6 @@
 namespace dbfw {
 
 namespace {
-
-std::uint32_t le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-
-std::uint32_t le16(const unsigned char* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
-
-std::uint32_t be32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 [[noreturn]] void damagedIndex(const File& f, const std::string& why) {
   fail("damaged compound index: " + why, f.path(), kit::EG_CORRUPTION);
