@@ -94,6 +94,23 @@ bool ArticleLookup::ensureTables() {
   return false;
 }
 
+// A table whose files were replaced on disk (a copy renamed over it, a data
+// folder restored from a backup) is closed here and opened from its path by
+// ensureTables; one whose path went away then counts as unavailable until
+// it is back.
+void ArticleLookup::dropReplaced() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastReplacedCheck_ < kReplacedCheck) return;
+  lastReplacedCheck_ = now;
+  for (auto* table : {&oDBFArticulos, &oDBFParams, &oDBFSinonimos}) {
+    if (!*table || !(*table)->Replaced()) continue;
+    kit::LOGDEBUG(kit::Array{kit::Value("ArticleLookup: replaced on disk, opened again:"),
+                             kit::Value((*table)->FullPath())});
+    kit::guarded([&] { (*table)->Destroy(); });
+    table->reset();
+  }
+}
+
 void ArticleLookup::dropTables() {
   for (auto* table : {&oDBFArticulos, &oDBFParams, &oDBFSinonimos}) {
     if (*table) kit::guarded([&] { (*table)->Destroy(); });
@@ -110,6 +127,7 @@ void ArticleLookup::unavailable(const kit::Error& e) {
 }
 
 LookupOutcome ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
+  dropReplaced();
   if (!ensureTables()) return LookupOutcome::TablesUnavailable;
   LookupOutcome outcome = LookupOutcome::NotFound;
   const bool ran = kit::guarded(

@@ -16,6 +16,7 @@
 // the photo path, which joins the settings' images folder and is Windows-1252.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,12 @@ inline constexpr const char* kMsgCatalogoNoDisponible =
 
 // Width of the article and synonym keys.
 inline constexpr std::size_t kCodeWidth = 15;
+
+// How old the last look at whether the tables' paths still name the files
+// the lookup reads may be. A table replaced on disk shows at the first
+// lookup made this long or longer after the replacement; looking at every
+// lookup would cost six file-system calls each.
+inline constexpr std::chrono::milliseconds kReplacedCheck{1000};
 
 enum class LookupOutcome {
   Blank,              // an empty or blank code: nothing to show, no message
@@ -83,7 +90,8 @@ class ArticleLookup : public kit::Object {
   bool TablesOpen() const;
 
   // ARTI_SEEK: finds the article by its code, else by a synonym, and leaves
-  // oDBFArticulos on it. Tables that are not open are opened again first.
+  // oDBFArticulos on it. Tables that are not open, or that were replaced on
+  // disk (checked at most once every kReplacedCheck), are opened again first.
   LookupOutcome CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek = false);
 
   // The display of the article oDBFArticulos stands on. Raises kit::Error
@@ -106,12 +114,14 @@ class ArticleLookup : public kit::Object {
  private:
   kit::Object* owner() { return owner_ ? owner_ : this; }
   bool ensureTables();
+  void dropReplaced();
   void dropTables();
   void unavailable(const kit::Error& e);
 
   kit::Object* owner_;
   std::optional<std::string> folder_;
   kit::Error lastError_;
+  std::chrono::steady_clock::time_point lastReplacedCheck_{};
 };
 
 }  // namespace quorel

@@ -35,6 +35,7 @@ class CdxFile {
   CdxFile(std::unique_ptr<RandomAccessFile> file, int lockWaitMs);
 
   const std::string& name() const { return file_->name(); }
+  bool stillAtPath() const { return file_->stillAtPath(); }
   const std::vector<DirectoryEntry>& directory() const { return directory_; }
 
   // Holds the read lock; pages may be read while it lives.

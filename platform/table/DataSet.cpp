@@ -110,6 +110,8 @@ void TDbfDataSet::Close() {
   lOpen = false;
 }
 
+bool TDbfDataSet::Replaced() const { return table_ && !table_->stillAtPaths(); }
+
 table::Table& TDbfDataSet::open_() const {
   if (!table_) table::fail(EG_NOTABLE, className() + ":" + upper(cName));
   return *table_;

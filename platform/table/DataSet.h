@@ -143,6 +143,12 @@ class TDbfDataSet : public Object {
   void Destroy();
   void Open();   // raises kit::Error on failure
   void Close();
+  // Whether a file of the open table (DBF, index, memo) is no longer the one
+  // its path names: a copy was renamed over it, or it was removed or moved
+  // away with its folder. Such a table still reads the old file, which
+  // nobody writes any more; close it and open it again. A few looks at the
+  // file system; false while closed; never raises.
+  bool Replaced() const;
   const Error& oError() const { return error_; }
 
   // ---- index order

@@ -21,6 +21,7 @@ class DbfFile {
 
   const DbfHeader& header() const { return header_; }
   const std::string& name() const { return file_->name(); }
+  bool stillAtPath() const { return file_->stillAtPath(); }
   std::uint32_t recordLength() const { return header_.recordLength; }
 
   // The record count the header holds now.

@@ -16,6 +16,7 @@ class BlockMemo : public MemoFile {
       : file_(std::move(file)), blockSize_(blockSize) {}
   std::uint32_t blockSize() const override { return blockSize_; }
   const std::string& name() const override { return file_->name(); }
+  bool stillAtPath() const override { return file_->stillAtPath(); }
 
  protected:
   std::unique_ptr<RandomAccessFile> file_;

@@ -19,6 +19,7 @@ class MemoFile {
   virtual std::string read(std::uint32_t block) const = 0;
   virtual std::uint32_t blockSize() const = 0;
   virtual const std::string& name() const = 0;
+  virtual bool stillAtPath() const = 0;
 };
 
 // Raise EG_CORRUPTION when the header is unusable.

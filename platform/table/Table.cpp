@@ -52,6 +52,10 @@ std::unique_ptr<Table> Table::open(const std::string& path, const TableOptions& 
   return std::make_unique<Table>(std::move(dbf), std::move(cdx), std::move(memo), options.lockWaitMs);
 }
 
+bool Table::stillAtPaths() const {
+  return dbf_->stillAtPath() && (!cdx_ || cdx_->stillAtPath()) && (!memo_ || memo_->stillAtPath());
+}
+
 Table::Table(std::unique_ptr<DbfFile> dbf, std::unique_ptr<RandomAccessFile> cdx,
              std::unique_ptr<MemoFile> memo, int lockWaitMs)
     : dbf_(std::move(dbf)), memo_(std::move(memo)) {

@@ -49,6 +49,11 @@ class Table {
   const std::string& path() const { return dbf_->name(); }
   const char* codePage() const;
   const MemoFile* memo() const { return memo_.get(); }
+  // Whether the paths of the DBF, its index and its memo file still name the
+  // files this table reads (see RandomAccessFile::stillAtPath): false once
+  // one of them was replaced or went away, and the table should be opened
+  // again from its path. A few looks at the file system; never raises.
+  bool stillAtPaths() const;
 
   // ---- order
   int tagCount() const { return static_cast<int>(tags_.size()); }

@@ -50,6 +50,11 @@ class RandomAccessFile {
   // Whether other programs may change the file while we read it (a second
   // reading can then tell a half-written page from a damaged one).
   virtual bool live() const { return true; }
+  // Whether name() still names this very file. False once a copy was renamed
+  // over it, or it was removed or moved away (with its folder, say): the
+  // handle then reads a file nobody writes any more. One look at the path;
+  // never raises.
+  virtual bool stillAtPath() const { return true; }
 };
 
 enum class ShareMode { Shared, Exclusive };

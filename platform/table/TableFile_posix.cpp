@@ -23,7 +23,8 @@ namespace {
 
 class PosixFile final : public RandomAccessFile {
  public:
-  PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  PosixFile(std::string path, int fd, const struct stat& st)
+      : path_(std::move(path)), fd_(fd), device_(st.st_dev), inode_(st.st_ino) {}
   ~PosixFile() override {
     if (locked_) unlockIndexRead();
     ::close(fd_);  // releases the flock too
@@ -83,6 +84,11 @@ class PosixFile final : public RandomAccessFile {
     locked_ = false;
   }
 
+  bool stillAtPath() const override {
+    struct stat st;
+    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+  }
+
  private:
   // 0 or the errno of the failed attempt. Open-file-description locks where
   // the system has them (they belong to this open, not to the whole process,
@@ -107,6 +113,8 @@ class PosixFile final : public RandomAccessFile {
 
   std::string path_;
   int fd_;
+  dev_t device_;
+  ino_t inode_;
   bool locked_ = false;
   bool useOfd_ = true;
 };
@@ -142,7 +150,7 @@ std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMo
              err);
   }
   // Any other flock failure means the file system keeps no such locks.
-  return std::make_unique<PosixFile>(path, fd);
+  return std::make_unique<PosixFile>(path, fd, st);
 }
 
 std::int64_t wallClockNs() {

@@ -17,7 +17,7 @@ namespace {
 
 class WinFile final : public RandomAccessFile {
  public:
-  WinFile(std::string path, HANDLE h) : path_(std::move(path)), h_(h) {}
+  WinFile(std::string path, HANDLE h) : path_(std::move(path)), h_(h), id_(fileId(h)) {}
   ~WinFile() override {
     if (locked_) unlockIndexRead();
     CloseHandle(h_);
@@ -84,9 +84,33 @@ class WinFile final : public RandomAccessFile {
     locked_ = false;
   }
 
+  // The path is opened for no access at all, so the look conflicts with no
+  // program's sharing mode. (Our own open refuses to be renamed over, so this
+  // mostly sees a file removed by a program that could.)
+  bool stillAtPath() const override {
+    HANDLE h = CreateFileA(path_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const FileId other = fileId(h);
+    CloseHandle(h);
+    return !id_.known || !other.known || other == id_;  // unknown: only that it is there
+  }
+
  private:
+  struct FileId {
+    bool known = false;
+    DWORD volume = 0, high = 0, low = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+  };
+  static FileId fileId(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return {};
+    return {true, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  }
+
   std::string path_;
   HANDLE h_;
+  FileId id_;
   bool locked_ = false;
 };
 

@@ -3,6 +3,11 @@
 // again once they are back.
 #include "AppTestSupport.h"
 
+#include <chrono>
+#include <thread>
+
+#include "DbfWriter.h"
+
 namespace {
 
 using apptest::KioskSetup;
@@ -145,3 +150,25 @@ TEST(Photos, AnImagesFolderWithAccentsIsTakenAsWrittenWhateverTheTablesCodePage)
 }
 
 }  // namespace
+
+// What rsync, a backup restore or a program that rebuilds a table into a new
+// file does: a copy with another price renamed over Articulo.dbf. The kiosk
+// shows the new price from the first lookup made a second or more later.
+TEST_F(ResilienceTest, ATableReplacedByACopyRenamedOverItShowsTheCopy) {
+  MessageWatch messages;
+  start();
+  scan("7501055300075");
+  ASSERT_EQ(kiosk->oPrecio->cText(), "          26.50");
+  const auto recno = kiosk->Lookup().oDBFArticulos->RecNo();
+
+  const fs::path staging = setup.root.path() / "staging";
+  fs::create_directories(staging);
+  for (const char* f : {"Articulo.dbf", "Articulo.cdx", "Articulo.fpt"}) fs::copy_file(datos / f, staging / f);
+  dbfw::rewriteRecord((staging / "Articulo").string(), recno, {{"PRECIO1", kit::Value(99.99)}});
+  fs::rename(staging / "Articulo.dbf", datos / "Articulo.dbf");
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  scan("7501055300075");
+  EXPECT_EQ(kiosk->oPrecio->cText(), "          99.99");
+  EXPECT_TRUE(messages.shown.empty());
+}

@@ -1,4 +1,4 @@
-// quorel-lookup [--images DIR] [--pretty] DATADIR CODE...
+// quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]
 //
 // Looks each code up in the shop's tables exactly as the kiosk does (the same
 // ArticleLookup) and prints what the kiosk would show, one JSON object a
@@ -10,6 +10,10 @@
 // --images DIR  the images folder (AppData:DIR_Imagenes); without it "foto" is
 //               the bare file name.
 // --pretty      one JSON array, indented by one blank a level, instead.
+// Without codes it reads them from standard input, one a line, and answers
+// each at once (one JSON line, flushed; --pretty does not apply), so that a
+// script can keep one lookup open: tables replaced on disk meanwhile are
+// opened again as the kiosk does.
 // Exit status: 0 when every code was looked up, 3 when the tables could not
 // be read for some code, 2 for a wrong command line.
 #include <filesystem>
@@ -65,7 +69,7 @@ std::string indented(const Fields& f) {
 }
 
 int usage() {
-  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] DATADIR CODE...\n";
+  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]\n";
   return 2;
 }
 
@@ -112,17 +116,25 @@ int main(int argc, char** argv) {
   {
     quorel::ArticleLookup lookup;
     lookup.Open(appData.get("DIR_Datos").asText());
-    std::string out = pretty ? (codes.empty() ? "[]" : "[\n") : "";
-    for (std::size_t n = 0; n < codes.size(); ++n) {
-      const quorel::LookupResult r = lookup.CodigoBuscar(kit::fromUtf8(codes[n], lookup.CodePage().c_str()));
+    const auto answer = [&](const std::string& code) {
+      const quorel::LookupResult r = lookup.CodigoBuscar(kit::fromUtf8(code, lookup.CodePage().c_str()));
       if (r.outcome == quorel::LookupOutcome::TablesUnavailable) status = 3;
-      const Fields f = describe(codes[n], r);
-      if (pretty)
-        out += indented(f) + (n + 1 < codes.size() ? ",\n" : "\n]");
-      else
-        std::cout << oneLine(f) << '\n' << std::flush;
+      return describe(code, r);
+    };
+    if (codes.empty()) {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::cout << oneLine(answer(line)) << '\n' << std::flush;
+      }
+    } else if (pretty) {
+      std::string out = "[\n";
+      for (std::size_t n = 0; n < codes.size(); ++n)
+        out += indented(answer(codes[n])) + (n + 1 < codes.size() ? ",\n" : "\n]");
+      std::cout << out << std::flush;
+    } else {
+      for (const std::string& code : codes) std::cout << oneLine(answer(code)) << '\n' << std::flush;
     }
-    std::cout << out << std::flush;
   }
   kit::installAppData(nullptr);
   return status;
