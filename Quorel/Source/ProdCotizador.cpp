@@ -12,6 +12,7 @@
 #include "Quorel.h"
 #include "qMessage.h"
 #include "qMiscellaneous.h"
+#include "qRDD.h"
 #include "qToolInit.h"
 
 namespace quorel {
@@ -45,8 +46,10 @@ std::string& TUnitCotizador::cPendingCode() {
   return pending;
 }
 
+// The lookup gets its folders once the settings are read (FormCreate); till
+// then it has none and no tables open.
 TUnitCotizador::TUnitCotizador(kit::Component* owner)
-    : kit::Form(owner), oLookup(std::make_unique<ArticleLookup>(this)) {}
+    : kit::Form(owner), oLookup(std::make_unique<ArticleLookup>(LookupSettings{}, this)) {}
 
 TUnitCotizador::~TUnitCotizador() {
   // The datasets go before the window they belong to.
@@ -54,7 +57,7 @@ TUnitCotizador::~TUnitCotizador() {
 }
 
 void TUnitCotizador::CreateForm() {
-  SetBounds(302, 126, 740, 530);
+  SetBounds(302, 126, kDesignWidth, kDesignHeight);
   SetClientSize(724, 491);
   cText("Cotizador");
   lAppWindow(true);
@@ -204,8 +207,8 @@ void TUnitCotizador::FormBeforeCreate(kit::Form&) {
     loadSettings();
   }
   firstStart();
-  // The data source goes on this folder (opened with the tables).
-  cDataFolder_ = FolderSetting("DIR_Datos");
+  // The data source goes on the data folder (opened with the tables).
+  lookupSettings_ = {FolderSetting("DIR_Datos"), FolderSetting("DIR_Imagenes"), qtools::QRDD()};
 }
 
 // First start: the default session slot "Quorel1", then the section
@@ -244,7 +247,8 @@ void TUnitCotizador::FormCreate(kit::Component&) {
   nGradient(kit::Gradient::Vertical);
   // "Articulo", "Params" and "ArtSinnm", shared. One that fails is logged and
   // tried again at the next lookup.
-  oLookup->Open(cDataFolder_);
+  oLookup = std::make_unique<ArticleLookup>(lookupSettings_, this);
+  oLookup->Open();
 }
 
 void TUnitCotizador::Banner1Create(kit::Component& oSender) {
@@ -297,32 +301,30 @@ std::optional<int> TUnitCotizador::FormKeyDown(kit::Form&, int nKey, int nFlags)
 }
 
 bool TUnitCotizador::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
-  return oLookup->CodigoSeek(cCodigoSin, lSoftSeek) == LookupOutcome::Found;
+  bool found = false;
+  kit::guarded([&] { found = oLookup->CodigoSeek(cCodigoSin, lSoftSeek); },
+               [](kit::Error& e) { logFailure("TUnitCotizador:CodigoSeek", e); });
+  return found;
 }
 
-void TUnitCotizador::CodigoBuscar(std::string_view cCodigo) {
-  const LookupResult r = oLookup->CodigoBuscar(cCodigo);
+void TUnitCotizador::CodigoBuscar(std::string_view cCodigo) { present(oLookup->CodigoBuscar(cCodigo)); }
+
+bool TUnitCotizador::DatosProducto(bool lSi) {
+  if (lSi) present(oLookup->Display());
+  return lSi;
+}
+
+// What a lookup found, shown: the article, or the message that says why not.
+void TUnitCotizador::present(const LookupResult& r) {
   switch (r.outcome) {
     case LookupOutcome::Blank: break;
     case LookupOutcome::Found: showProduct(r.display); break;
     case LookupOutcome::NotFound: stopMessage(kMsgCodigoNoExiste); break;
     case LookupOutcome::TablesUnavailable:
-      logFailure("TUnitCotizador:CodigoBuscar", r.error);
+      logFailure("TUnitCotizador:", r.error);
       stopMessage(kMsgCatalogoNoDisponible);
       break;
   }
-}
-
-bool TUnitCotizador::DatosProducto(bool lSi) {
-  if (!lSi) return lSi;
-  ProductDisplay d;
-  const bool read = kit::guarded([&] { d = oLookup->DatosProducto(); },
-                                 [](kit::Error& e) { logFailure("TUnitCotizador:DatosProducto", e); });
-  if (read)
-    showProduct(d);
-  else
-    stopMessage(kMsgCatalogoNoDisponible);
-  return lSi;
 }
 
 void TUnitCotizador::showProduct(const ProductDisplay& d) {

@@ -22,6 +22,11 @@ class TUnitCotizador : public kit::Form, public kit::Object {
   ~TUnitCotizador() override;
   std::string className() const override { return "TUNITCOTIZADOR"; }
 
+  // The size the window is designed at; the application scales it to the
+  // screen from this size.
+  static constexpr int kDesignWidth = 740;
+  static constexpr int kDesignHeight = 530;
+
   // ---- events and operations, in the order the window declares them
   void FormCreate(kit::Component& oSender);
   void FormBeforeCreate(kit::Form& oSender);
@@ -69,12 +74,13 @@ class TUnitCotizador : public kit::Form, public kit::Object {
  private:
   void loadSettings();
   void firstStart();
+  void present(const LookupResult& r);
   void showProduct(const ProductDisplay& d);
   void stopMessage(const std::string& text);
 
   std::unique_ptr<ArticleLookup> oLookup;
   std::shared_ptr<qtools::QUser> oUser_;
-  std::string cDataFolder_;
+  LookupSettings lookupSettings_;
 };
 
 // Whether FormKeyDown takes the key into the pending code: letters and

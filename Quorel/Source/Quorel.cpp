@@ -5,6 +5,8 @@
 #include "AppPaths.h"
 #include "Application.h"
 #include "ProdCotizador.h"
+#include "qMessage.h"
+#include "qRDD.h"
 
 namespace quorel {
 namespace {
@@ -13,8 +15,6 @@ std::optional<std::string>& appDirectoryOverride() {
   static std::optional<std::string> folder;
   return folder;
 }
-
-bool isSeparator(char c) { return c == kit::kPathSeparator || c == '\\' || c == '/'; }
 
 }  // namespace
 
@@ -48,21 +48,13 @@ std::string FolderSetting(const std::string& name) {
   return kit::TOSTRING(v);
 }
 
-std::string WithSeparator(std::string folder) {
-  if (folder.empty() || !isSeparator(folder.back())) folder += kit::kPathSeparator;
-  return folder;
-}
-
-std::string WithoutSeparator(std::string folder) {
-  if (!folder.empty() && isSeparator(folder.back())) folder.pop_back();
-  return folder;
-}
-
 void SetupApplication(int nScreenWidth, int nScreenHeight) {
   kit::XAppData& app = kit::AppData();
   app.SetData("RDD", kit::Value("DBFCDX"));
   app.SetData("cFHelp", kit::Value(std::string("ayuda") + kit::kPathSeparator + "Bodegrix.Hlp"));
   app.SetData("cFileIni", kit::Value("Quorel.Ini"));
+
+  qtools::QRDDSTOPDISPLAY([](const std::string& text) { qtools::QMSGSTOP(text); });
 
   kit::XApplication& application = kit::Application();
   application.cTitle("Quorel");
@@ -70,7 +62,8 @@ void SetupApplication(int nScreenWidth, int nScreenHeight) {
   // Automatic scaling first: switching it on resets the scale from the
   // screen's pixels per inch, and the window's own scale then replaces it.
   application.lAutoScale(true);
-  application.nScale(kit::scaleFor(nScreenWidth, nScreenHeight));
+  application.nScale(kit::scaleFor(nScreenWidth, nScreenHeight, TUnitCotizador::kDesignWidth,
+                                    TUnitCotizador::kDesignHeight));
 }
 
 void MAIN() {

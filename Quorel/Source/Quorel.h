@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AppDataQ.h"
+#include "Utilerias.h"
 
 namespace quorel {
 
@@ -36,11 +37,5 @@ std::string SettingsFile();
 
 // A folder setting as text: "" when it is missing, empty or not a text.
 std::string FolderSetting(const std::string& name);
-
-// Appends the platform's separator when the folder has none at its end.
-std::string WithSeparator(std::string folder);
-// Drops one separator from the folder's end, if it has one; a root loses its
-// own too ("/" gives "", "C:\" gives "C:").
-std::string WithoutSeparator(std::string folder);
 
 }  // namespace quorel

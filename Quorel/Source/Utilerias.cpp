@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include "AppData.h"
+#include "AppPaths.h"
 #include "CodePage.h"
 #include "LogDebug.h"
 #include "Picture.h"
-#include "Quorel.h"
 #include "qRDD.h"
 
 namespace quorel {
@@ -22,7 +21,19 @@ constexpr const char* kPriceFields[] = {"PRECIO1", "PRECIO2", "PRECIO3",
 
 bool isOpen(const std::shared_ptr<kit::TDbfDataSet>& table) { return table && table->lOpen; }
 
+bool isSeparator(char c) { return c == kit::kPathSeparator || c == '\\' || c == '/'; }
+
 }  // namespace
+
+std::string WithSeparator(std::string folder) {
+  if (folder.empty() || !isSeparator(folder.back())) folder += kit::kPathSeparator;
+  return folder;
+}
+
+std::string WithoutSeparator(std::string folder) {
+  if (!folder.empty() && isSeparator(folder.back())) folder.pop_back();
+  return folder;
+}
 
 std::string SearchKey(std::string_view code) {
   std::string key(code.substr(0, std::min(code.size(), kCodeWidth)));
@@ -30,7 +41,8 @@ std::string SearchKey(std::string_view code) {
   return key;
 }
 
-ArticleLookup::ArticleLookup(kit::Object* owner) : owner_(owner) {}
+ArticleLookup::ArticleLookup(LookupSettings settings, kit::Object* owner)
+    : settings_(std::move(settings)), owner_(owner) {}
 
 ArticleLookup::~ArticleLookup() { dropTables(); }
 
@@ -42,56 +54,48 @@ std::string ArticleLookup::CodePage() const {
   return isOpen(oDBFArticulos) ? std::string(oDBFArticulos->CodePage()) : std::string("CP1252");
 }
 
-bool ArticleLookup::Open(std::optional<std::string> cFolder) {
-  folder_ = std::move(cFolder);
+bool ArticleLookup::Open() {
   dropTables();
   oCdxDataSource1.reset();
-  return ensureTables();
+  kit::guarded([&] { ensureTables(); });
+  return TablesOpen();
 }
 
 // Opens whatever of the data source and the three tables is not open. A
 // table that could not be opened at start-up, or was dropped after a read
-// failure, gets another chance here at every lookup.
-bool ArticleLookup::ensureTables() {
-  if (TablesOpen()) return true;
-  kit::Error failure;
-  bool failed = false;
-  const bool ran = kit::guarded(
-      [&] {
-        KIT_ROUTINE("ARTICLELOOKUP:OPENTABLES");
-        if (!oCdxDataSource1) {
+// failure, gets another chance here at every lookup. Each failure goes to
+// the debug output as QNETUSE reports it; the first is raised once all
+// three were tried.
+void ArticleLookup::ensureTables() {
+  if (TablesOpen()) return;
+  KIT_ROUTINE("ARTICLELOOKUP:OPENTABLES");
+  if (!oCdxDataSource1) {
+    KIT_LINE;
+    oCdxDataSource1 = qtools::CDX_DATASOURCE(owner(), settings_.cDatos);
+  }
+  std::optional<kit::Error> failure;
+  const auto open = [&](std::shared_ptr<kit::TDbfDataSet>& table, const char* name) {
+    if (isOpen(table)) return;
+    if (table) {
+      kit::guarded([&] { table->Destroy(); });
+      table.reset();
+    }
+    kit::guarded(
+        [&] {
+          if (settings_.cDriver != "DBFCDX")
+            kit::raise(kit::Error("Table could not be opened", "ARTICLELOOKUP:" + settings_.cDriver, kit::EG_OPEN));
           KIT_LINE;
-          oCdxDataSource1 = qtools::CDX_DATASOURCE(owner(), folder_);
-        }
-        const auto open = [&](std::shared_ptr<kit::TDbfDataSet>& table, const char* name) {
-          if (isOpen(table)) return;
-          if (table) {
-            table->Destroy();
-            table.reset();
-          }
-          oCdxDataSource1->ClearError();
-          table = std::dynamic_pointer_cast<kit::TDbfDataSet>(
-              qtools::QDBUSE(owner(), name, std::nullopt, oCdxDataSource1, true));
-          if (!isOpen(table) && !failed) {
-            // QNETUSE logged the failure; the data source kept it.
-            failed = true;
-            failure = oCdxDataSource1->nError() != 0
-                          ? oCdxDataSource1->oError()
-                          : kit::Error("Table could not be opened", name, kit::EG_OPEN);
-          }
-        };
-        open(oDBFArticulos, "Articulo");
-        open(oDBFParams, "Params");
-        open(oDBFSinonimos, "ArtSinnm");
-      },
-      [&](kit::Error& e) {
-        oCdxDataSource1.reset();
-        failure = e;
-        failed = true;
-      });
-  if (ran && TablesOpen()) return true;
-  lastError_ = failed ? failure : kit::Error("Table could not be opened", "", kit::EG_OPEN);
-  return false;
+          table = qtools::QNETOPEN(owner(), name, true, oCdxDataSource1, true);
+        },
+        [&](kit::Error& e) {
+          qtools::QNETFAILURE(oCdxDataSource1, name, e);
+          if (!failure) failure = e;
+        });
+  };
+  open(oDBFArticulos, "Articulo");
+  open(oDBFParams, "Params");
+  open(oDBFSinonimos, "ArtSinnm");
+  if (failure) kit::raise(std::move(*failure));
 }
 
 // A table whose files were replaced on disk (a copy renamed over it, a data
@@ -118,40 +122,38 @@ void ArticleLookup::dropTables() {
   }
 }
 
-// A read failure (damaged index, file gone) makes the tables suspect: they
-// are closed and opened afresh at the next lookup.
-void ArticleLookup::unavailable(const kit::Error& e) {
-  lastError_ = e;
+// A failure to open or read (damaged index, file gone) makes the tables
+// suspect: they are closed and opened afresh at the next lookup.
+LookupResult ArticleLookup::unavailable(const kit::Error& e) {
   kit::LOGDEBUG(kit::Array{kit::Value("ArticleLookup:"), e.DESCRIPTION, e.OPERATION});
   dropTables();
+  LookupResult r;
+  r.outcome = LookupOutcome::TablesUnavailable;
+  r.error = e;
+  return r;
 }
 
-LookupOutcome ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
+bool ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
+  KIT_ROUTINE("ARTI_SEEK");
   dropReplaced();
-  if (!ensureTables()) return LookupOutcome::TablesUnavailable;
-  LookupOutcome outcome = LookupOutcome::NotFound;
-  const bool ran = kit::guarded(
-      [&] {
-        KIT_ROUTINE("ARTI_SEEK");
-        const kit::Value key(lSoftSeek ? kit::trimmed(cCodigoSin) : SearchKey(cCodigoSin));
-        KIT_LINE;
-        oDBFArticulos->OrdSetFocus("Codigo");
-        KIT_LINE;
-        if (oDBFArticulos->Seek(key, lSoftSeek)) {
-          outcome = LookupOutcome::Found;
-          return;
-        }
-        KIT_LINE;
-        oDBFSinonimos->OrdSetFocus("Sinonimo");
-        KIT_LINE;
-        if (oDBFSinonimos->Seek(key)) {
-          const kit::Value codigo = oDBFSinonimos->Get("CODIGO");
-          KIT_LINE;
-          if (oDBFArticulos->Seek(codigo)) outcome = LookupOutcome::Found;
-        }
-      },
-      [&](kit::Error& e) { unavailable(e); });
-  return ran ? outcome : LookupOutcome::TablesUnavailable;
+  ensureTables();
+  try {
+    const kit::Value key(lSoftSeek ? kit::trimmed(cCodigoSin) : SearchKey(cCodigoSin));
+    KIT_LINE;
+    oDBFArticulos->OrdSetFocus("Codigo");
+    KIT_LINE;
+    if (oDBFArticulos->Seek(key, lSoftSeek)) return true;
+    KIT_LINE;
+    oDBFSinonimos->OrdSetFocus("Sinonimo");
+    KIT_LINE;
+    if (!oDBFSinonimos->Seek(key)) return false;
+    const kit::Value codigo = oDBFSinonimos->Get("CODIGO");
+    KIT_LINE;
+    return oDBFArticulos->Seek(codigo);
+  } catch (...) {
+    dropTables();
+    throw;
+  }
 }
 
 ProductDisplay ArticleLookup::DatosProducto() const {
@@ -187,24 +189,26 @@ ProductDisplay ArticleLookup::DatosProducto() const {
   const kit::Value foto = art.Get("FOTO", 1);
   // The folder is the settings file's, already Windows-1252; only the file
   // name comes from the table.
-  d.cFoto = kit::trimmed(FolderSetting("DIR_Imagenes") +
+  d.cFoto = kit::trimmed(settings_.cImagenes +
                          (foto.isEmpty() ? std::string(kNoImagen) : kit::recode(kit::TOSTRING(foto), d.cCodePage, "CP1252")));
   return d;
+}
+
+LookupResult ArticleLookup::Display() {
+  LookupResult result;
+  if (!kit::guarded([&] { result.display = DatosProducto(); }, [&](kit::Error& e) { result = unavailable(e); }))
+    return result;
+  result.outcome = LookupOutcome::Found;
+  return result;
 }
 
 LookupResult ArticleLookup::CodigoBuscar(std::string_view cCodigo) {
   LookupResult result;
   if (kit::Value(cCodigo).isEmpty()) return result;  // Blank
-  result.outcome = CodigoSeek(cCodigo);
-  if (result.outcome == LookupOutcome::Found) {
-    kit::guarded([&] { result.display = DatosProducto(); },
-                 [&](kit::Error& e) {
-                   unavailable(e);
-                   result.outcome = LookupOutcome::TablesUnavailable;
-                 });
-  }
-  if (result.outcome == LookupOutcome::TablesUnavailable) result.error = lastError_;
-  return result;
+  if (!kit::guarded([&] { result.outcome = CodigoSeek(cCodigo) ? LookupOutcome::Found : LookupOutcome::NotFound; },
+                    [&](kit::Error& e) { result = unavailable(e); }))
+    return result;
+  return result.outcome == LookupOutcome::Found ? Display() : result;
 }
 
 }  // namespace quorel

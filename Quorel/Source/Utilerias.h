@@ -1,14 +1,15 @@
 // The article lookup of the price checker, without windows: the kiosk window
 // and quorel-lookup both go through ArticleLookup, so what the tool prints is
-// what the window shows.
+// what the window shows. It reads no process-wide settings: the caller gives
+// it the folders and the driver.
 //
-//   quorel::ArticleLookup lookup(window);
-//   lookup.Open(dataFolder);                 // data source + the three tables
+//   quorel::ArticleLookup lookup({dataFolder, imagesFolder, "DBFCDX"}, window);
+//   lookup.Open();                           // data source + the three tables
 //   auto r = lookup.CodigoBuscar(code);
 //   switch (r.outcome) {
 //     case LookupOutcome::Found: fill the labels from r.display, start the timer
 //     case LookupOutcome::NotFound: QMSGSTOP(kMsgCodigoNoExiste)
-//     case LookupOutcome::TablesUnavailable: QMSGSTOP(kMsgCatalogoNoDisponible)
+//     case LookupOutcome::TablesUnavailable: QMSGSTOP(kMsgCatalogoNoDisponible); r.error says why
 //     case LookupOutcome::Blank: nothing
 //   }
 //
@@ -69,6 +70,19 @@ struct LookupResult {
   kit::Error error;        // what failed when TablesUnavailable
 };
 
+// Where the lookup reads: what the kiosk's settings give it.
+struct LookupSettings {
+  std::string cDatos;               // the data folder (DIR_Datos)
+  std::string cImagenes;            // the images folder (DIR_Imagenes), FOTO is joined to it
+  std::string cDriver = "DBFCDX";   // the table driver; only "DBFCDX" reads tables
+};
+
+// Appends the platform's separator when the folder has none at its end.
+std::string WithSeparator(std::string folder);
+// Drops one separator from the folder's end, if it has one; a root loses its
+// own too ("/" gives "", "C:\" gives "C:").
+std::string WithoutSeparator(std::string folder);
+
 // The search key: the code cut or filled with blanks to exactly 15 positions.
 std::string SearchKey(std::string_view code);
 
@@ -76,33 +90,39 @@ class ArticleLookup : public kit::Object {
  public:
   // owner: the component the data source and datasets belong to (the
   // window); the lookup itself when none.
-  explicit ArticleLookup(kit::Object* owner = nullptr);
+  explicit ArticleLookup(LookupSettings settings, kit::Object* owner = nullptr);
   ~ArticleLookup() override;
   ArticleLookup(const ArticleLookup&) = delete;
   ArticleLookup& operator=(const ArticleLookup&) = delete;
   std::string className() const override { return "ARTICLELOOKUP"; }
 
-  // Makes the data source over the folder (AppData:DIR_Datos when none) and
-  // opens "Articulo", "Params" and "ArtSinnm" on it, shared. A table that
-  // fails goes to the debug output and is tried again at the next lookup.
-  // Returns whether all three are open.
-  bool Open(std::optional<std::string> cFolder = std::nullopt);
+  const LookupSettings& Settings() const { return settings_; }
+
+  // Makes the data source over the data folder and opens "Articulo",
+  // "Params" and "ArtSinnm" on it, shared. A table that fails goes to the
+  // debug output and is tried again at the next lookup. Returns whether all
+  // three are open.
+  bool Open();
   bool TablesOpen() const;
 
   // ARTI_SEEK: finds the article by its code, else by a synonym, and leaves
   // oDBFArticulos on it. Tables that are not open, or that were replaced on
-  // disk (checked at most once every kReplacedCheck), are opened again first.
-  LookupOutcome CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek = false);
+  // disk (checked at most once every kReplacedCheck), are opened again
+  // first. Raises kit::Error when the tables cannot be opened or read (they
+  // are then dropped, to be opened afresh at the next lookup).
+  bool CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek = false);
 
   // The display of the article oDBFArticulos stands on. Raises kit::Error
   // when a field cannot be read or Params holds no usable price level.
   ProductDisplay DatosProducto() const;
 
+  // The display of the article oDBFArticulos stands on, or TablesUnavailable
+  // with the failure (the tables are then dropped, as after a failed seek).
+  LookupResult Display();
+
   // The kiosk's lookup of a captured code.
   LookupResult CodigoBuscar(std::string_view cCodigo);
 
-  // The failure behind the last TablesUnavailable.
-  const kit::Error& LastError() const { return lastError_; }
   // Code page of Articulo (CP1252 while it is not open).
   std::string CodePage() const;
 
@@ -113,14 +133,13 @@ class ArticleLookup : public kit::Object {
 
  private:
   kit::Object* owner() { return owner_ ? owner_ : this; }
-  bool ensureTables();
+  void ensureTables();
   void dropReplaced();
   void dropTables();
-  void unavailable(const kit::Error& e);
+  LookupResult unavailable(const kit::Error& e);
 
+  LookupSettings settings_;
   kit::Object* owner_;
-  std::optional<std::string> folder_;
-  kit::Error lastError_;
   std::chrono::steady_clock::time_point lastReplacedCheck_{};
 };
 

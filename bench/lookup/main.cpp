@@ -49,7 +49,6 @@
 #include <thread>
 #include <vector>
 
-#include "AppDataQ.h"
 #include "DataSet.h"
 #include "Table.h"
 #include "TableFile.h"
@@ -441,13 +440,6 @@ int main(int argc, char** argv) {
   const bool lookupLevel = opt.level == "lookup" || opt.level == "all";
   waitUntilQuiet(opt.data);
 
-  // The settings the kiosk's start-up gives the lookup.
-  qtools::QAppData appData;
-  appData.AddData("RDD", kit::Value("DBFCDX"));
-  appData.AddData("cDriver", kit::Value("DBFCDX"));
-  appData.AddData("DIR_Datos", kit::Value(opt.data));
-  appData.AddData("DIR_Imagenes", kit::Value(opt.data + "Imagenes/"));
-  kit::installAppData(&appData);
 
   const UserInstructions ui;
   std::shared_ptr<kit::TCdxDataSource> source;
@@ -464,8 +456,9 @@ int main(int argc, char** argv) {
       articles = shop.articulos->RecCount();
     }
     if (lookupLevel) {
-      lookup = std::make_unique<quorel::ArticleLookup>();
-      if (!lookup->Open(opt.data)) die("ArticleLookup cannot open the tables in " + opt.data);
+      lookup = std::make_unique<quorel::ArticleLookup>(
+          quorel::LookupSettings{opt.data, opt.data + "Imagenes/", "DBFCDX"});
+      if (!lookup->Open()) die("ArticleLookup cannot open the tables in " + opt.data);
       kiosk = {lookup->oDBFArticulos, lookup->oDBFSinonimos, lookup->oDBFParams};
       lookupCodes = drawCodes(kiosk, opt.codes);
       articles = kiosk.articulos->RecCount();
@@ -487,6 +480,5 @@ int main(int argc, char** argv) {
   kiosk = {};
   lookup.reset();
   shop = {};
-  kit::installAppData(nullptr);
   return 0;
 }

@@ -36,10 +36,10 @@ std::string executableDir() {
   return out;
 }
 
-double scaleFor(int screenWidth, int screenHeight) {
-  if (screenWidth <= 0 || screenHeight <= 0) return 100.0;
-  return std::min(static_cast<double>(screenWidth) / kDesignWidth,
-                  static_cast<double>(screenHeight) / kDesignHeight) *
+double scaleFor(int screenWidth, int screenHeight, int designWidth, int designHeight) {
+  if (screenWidth <= 0 || screenHeight <= 0 || designWidth <= 0 || designHeight <= 0) return 100.0;
+  return std::min(static_cast<double>(screenWidth) / designWidth,
+                  static_cast<double>(screenHeight) / designHeight) *
          100.0;
 }
 

@@ -13,13 +13,10 @@ using os::kPathSeparator;
 // to the current folder when the system cannot tell.
 std::string executableDir();
 
-// Design size of the price-checker window.
-inline constexpr int kDesignWidth = 740;
-inline constexpr int kDesignHeight = 530;
-
-// The application's scale in percent for a screen of this size:
-// min(width / 740, height / 530) x 100, keeping the fraction. A screen that
-// reports no size (0 or less) gets 100, so nothing is shrunk to nothing.
-double scaleFor(int screenWidth, int screenHeight);
+// The application's scale in percent for a screen of this size and a window
+// designed at that size: min(width / design width, height / design height)
+// x 100, keeping the fraction. A screen that reports no size (0 or less)
+// gets 100, so nothing is shrunk to nothing.
+double scaleFor(int screenWidth, int screenHeight, int designWidth, int designHeight);
 
 }  // namespace kit

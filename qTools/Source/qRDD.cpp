@@ -3,11 +3,22 @@
 #include "AppData.h"
 #include "Error.h"
 #include "LogDebug.h"
-#include "qMessage.h"
 #include "qToolInit.h"
 
 namespace qtools {
 namespace {
+
+std::function<void(const std::string&)>& stopDisplay() {
+  static std::function<void(const std::string&)> display;
+  return display;
+}
+
+void stopMessage(const std::string& text) {
+  if (stopDisplay())
+    stopDisplay()(text);
+  else
+    kit::LOGDEBUG(kit::Array{kit::Value("QRDD:"), kit::Value(text)});
+}
 
 // A setting that may be missing reads as NIL.
 kit::Value setting(std::string_view name) {
@@ -121,7 +132,7 @@ std::string QRDD() {
     }
     if (driver.empty()) {
       KIT_LINE;
-      QMSGSTOP(kNoFileServerType);
+      stopMessage(kNoFileServerType);
     } else {
       QSETAPPDATA("cDriver", kit::Value(driver));
     }
@@ -154,46 +165,52 @@ std::shared_ptr<kit::TDbfDataSet> QNETUSE(kit::Object* owner, const std::string&
                                           std::shared_ptr<kit::Object> oDataSource,
                                           std::optional<bool> lOpen) {
   KIT_ROUTINE("QNETUSE");
-  const bool shared = lShared.value_or(true);
-  const bool open = lOpen.value_or(false);
   const std::shared_ptr<kit::Object> source = defaultDataSource(std::move(oDataSource));
-
   std::shared_ptr<kit::TDbfDataSet> dataset;
   kit::guarded(
       [&] {
         if (!textIs(setting("RDD"), "DBFCDX")) return;
         KIT_LINE;
-        dataset = std::make_shared<kit::TDbfDataSet>(owner);
-        if (source) {
-          auto cdx = std::dynamic_pointer_cast<kit::TCdxDataSource>(source);
-          if (!cdx)
-            kit::raise(kit::Error("Data source of another kind", "TDBFDATASET:ODATASOURCE",
-                                  kit::EG_ARG));
-          dataset->oDataSource = std::move(cdx);
-        }
-        dataset->cProcess = "GENERAL";
-        dataset->lShared = shared;
-        dataset->cName = kit::rtrimmed(cTable);
-        dataset->lDisplayErrors = false;
-        dataset->lOpen = open;
-        KIT_LINE;
-        dataset->Create(owner);
+        dataset = QNETOPEN(owner, cTable, lShared.value_or(true), source, lOpen.value_or(false));
       },
-      [&](kit::Error& e) {
-        if (dataset) {
-          kit::guarded([&] { dataset->Destroy(); });
-          dataset.reset();
-        }
-        kit::LOGDEBUG(kit::Array{kit::Value(kNoOpenDataFile), connectTextOf(source),
-                                 kit::Value(cTable)});
-        kit::LOGDEBUG(kit::Array{e.DESCRIPTION});
-        kit::LOGDEBUG(kit::Array{kit::Value(e.GENCODE)});
-        kit::LOGDEBUG(kit::Array{kit::Value(e.OSCODE)});
-        kit::LOGDEBUG(kit::Array{kit::Value(e.SUBCODE)});
-        kit::LOGDEBUG(kit::Array{e.OPERATION});
-      });
+      [&](kit::Error& e) { QNETFAILURE(source, cTable, e); });
   return dataset;
 }
+
+std::shared_ptr<kit::TDbfDataSet> QNETOPEN(kit::Object* owner, const std::string& cTable, bool lShared,
+                                           const std::shared_ptr<kit::Object>& oDataSource, bool lOpen) {
+  KIT_ROUTINE("QNETOPEN");
+  auto dataset = std::make_shared<kit::TDbfDataSet>(owner);
+  try {
+    if (oDataSource) {
+      auto cdx = std::dynamic_pointer_cast<kit::TCdxDataSource>(oDataSource);
+      if (!cdx) kit::raise(kit::Error("Data source of another kind", "TDBFDATASET:ODATASOURCE", kit::EG_ARG));
+      dataset->oDataSource = std::move(cdx);
+    }
+    dataset->cProcess = "GENERAL";
+    dataset->lShared = lShared;
+    dataset->cName = kit::rtrimmed(cTable);
+    dataset->lDisplayErrors = false;
+    dataset->lOpen = lOpen;
+    KIT_LINE;
+    dataset->Create(owner);
+  } catch (...) {
+    kit::guarded([&] { dataset->Destroy(); });
+    throw;
+  }
+  return dataset;
+}
+
+void QNETFAILURE(const std::shared_ptr<kit::Object>& oDataSource, const std::string& cTable, const kit::Error& e) {
+  kit::LOGDEBUG(kit::Array{kit::Value(kNoOpenDataFile), connectTextOf(oDataSource), kit::Value(cTable)});
+  kit::LOGDEBUG(kit::Array{e.DESCRIPTION});
+  kit::LOGDEBUG(kit::Array{kit::Value(e.GENCODE)});
+  kit::LOGDEBUG(kit::Array{kit::Value(e.OSCODE)});
+  kit::LOGDEBUG(kit::Array{kit::Value(e.SUBCODE)});
+  kit::LOGDEBUG(kit::Array{e.OPERATION});
+}
+
+void QRDDSTOPDISPLAY(std::function<void(const std::string&)> display) { stopDisplay() = std::move(display); }
 
 bool QSQLTABLENAMEOK(const std::string& cTable) {
   std::string_view name = cTable;

@@ -7,6 +7,7 @@
 // returned handle keeps them alive.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ namespace qtools {
 // no known family. Stores its answer in AppData:cDriver.
 std::string QRDD();
 
+// How QRDD shows its stop message: the message box (QMSGSTOP) in programs
+// with windows, which install it at start-up; without one the message goes
+// to the debug output.
+void QRDDSTOPDISPLAY(std::function<void(const std::string&)> display);
+
 // Opens a table by name on the route QRDD chooses: a TSqlQuery for the SQL
 // drivers, else a TDbfDataSet (QNETUSE). Null when nothing could be made.
 std::shared_ptr<kit::Object> QDBUSE(kit::Object* owner, const std::string& cTable,
@@ -36,6 +42,14 @@ std::shared_ptr<kit::TDbfDataSet> QNETUSE(kit::Object* owner, const std::string&
                                           std::optional<bool> lShared = std::nullopt,
                                           std::shared_ptr<kit::Object> oDataSource = nullptr,
                                           std::optional<bool> lOpen = std::nullopt);
+
+// What QNETUSE does inside its guard, for callers that want the failure: a
+// dBase table dataset on the data source, created (and so opened when lOpen).
+// Raises kit::Error when the table cannot be opened; nothing is left behind.
+std::shared_ptr<kit::TDbfDataSet> QNETOPEN(kit::Object* owner, const std::string& cTable, bool lShared,
+                                           const std::shared_ptr<kit::Object>& oDataSource, bool lOpen);
+// What QNETUSE sends to the debug output for a table it could not open.
+void QNETFAILURE(const std::shared_ptr<kit::Object>& oDataSource, const std::string& cTable, const kit::Error& e);
 
 // An SQL query dataset that fetches the table's columns and no rows. The
 // table name must be an identifier (letters, digits, underscore; optionally

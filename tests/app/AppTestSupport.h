@@ -61,7 +61,7 @@ class KioskSetup {
     fs::create_directories(users);
     kit::installAppData(&appData);
     quorel::SetAppDirectory(appDir);
-    quorel::SetupApplication(kit::kDesignWidth, kit::kDesignHeight);
+    quorel::SetupApplication(quorel::TUnitCotizador::kDesignWidth, quorel::TUnitCotizador::kDesignHeight);
     quorel::TUnitCotizador::cPendingCode().clear();
   }
   ~KioskSetup() {

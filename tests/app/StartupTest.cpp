@@ -73,7 +73,7 @@ TEST(MainSetup, TheWindowIsBuiltAtTheScaleOfTheScreen) {
   EXPECT_EQ(kiosk.Widget()->width(), 999);  // client 724 x 1.38
   const double points = kiosk.oPrecio->Widget()->font().pointSizeF();
   EXPECT_NEAR(points, 48 * kit::Application().FontScaleFactor(), 0.01);
-  quorel::SetupApplication(kit::kDesignWidth, kit::kDesignHeight);
+  quorel::SetupApplication(quorel::TUnitCotizador::kDesignWidth, quorel::TUnitCotizador::kDesignHeight);
 }
 
 // The scale MAIN takes from the screen the platform reports: the test

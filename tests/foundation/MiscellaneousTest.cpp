@@ -217,11 +217,11 @@ TEST(AppPaths, ScaleForCommonScreens) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    EXPECT_NEAR(kit::scaleFor(c.w, c.h), c.scale, 0.00005);
+    EXPECT_NEAR(kit::scaleFor(c.w, c.h, 740, 530), c.scale, 0.00005);
   }
-  EXPECT_EQ(kit::scaleFor(740, 530), 100.0);
-  EXPECT_EQ(std::trunc(kit::scaleFor(640, 480)), 86.0);
-  EXPECT_EQ(std::trunc(kit::scaleFor(1920, 1080)), 203.0);
+  EXPECT_EQ(kit::scaleFor(740, 530, 740, 530), 100.0);
+  EXPECT_EQ(std::trunc(kit::scaleFor(640, 480, 740, 530)), 86.0);
+  EXPECT_EQ(std::trunc(kit::scaleFor(1920, 1080, 740, 530)), 203.0);
 }
 
 TEST(AppPaths, ExecutableFolderEndsWithTheSeparator) {

@@ -12,18 +12,10 @@
 
 using quorel::ArticleLookup;
 using quorel::LookupOutcome;
-using rdd_test::ScopedAppData;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The kiosk's settings.
-void kioskSettings(qtools::QAppData& data, const std::string& images = "") {
-  data.AddData("RDD", kit::Value("DBFCDX"));
-  data.AddData("cDriver", kit::Value("DBFCDX"));
-  data.AddData("DIR_Imagenes", kit::Value(images));
-}
 
 const char* outcomeName(LookupOutcome o) {
   switch (o) {
@@ -47,10 +39,8 @@ TEST(SearchKey, FifteenPositionsExactly) {
 
 TEST(ArticleLookup, CodesOfTheFixtureShop) {
   REQUIRE_FIXTURES();
-  ScopedAppData app;
-  kioskSettings(app.data);
-  ArticleLookup lookup;
-  ASSERT_TRUE(lookup.Open(rdd_test::shopDir().string() + "/"));
+  ArticleLookup lookup({rdd_test::shopDir().string() + "/", ""});
+  ASSERT_TRUE(lookup.Open());
 
   struct Case {
     const char* code;
@@ -95,10 +85,8 @@ TEST(ArticleLookup, CodesOfTheFixtureShop) {
 
 TEST(ArticleLookup, DisplayTexts) {
   REQUIRE_FIXTURES();
-  ScopedAppData app;
-  kioskSettings(app.data, "  /srv/fotos/");
-  ArticleLookup lookup;
-  ASSERT_TRUE(lookup.Open(rdd_test::shopDir().string() + "/"));
+  ArticleLookup lookup({rdd_test::shopDir().string() + "/", "  /srv/fotos/"});
+  ASSERT_TRUE(lookup.Open());
 
   auto r = lookup.CodigoBuscar("sin-jamon");
   ASSERT_EQ(r.outcome, LookupOutcome::Found);
@@ -126,13 +114,11 @@ TEST(ArticleLookup, DisplayTexts) {
 
 TEST(ArticleLookup, SoftSeekTakesTheTrimmedCodeAsAPrefix) {
   REQUIRE_FIXTURES();
-  ScopedAppData app;
-  kioskSettings(app.data);
-  ArticleLookup lookup;
-  ASSERT_TRUE(lookup.Open(rdd_test::shopDir().string() + "/"));
-  EXPECT_EQ(lookup.CodigoSeek("  7501000111  ", true), LookupOutcome::Found);
+  ArticleLookup lookup({rdd_test::shopDir().string() + "/", ""});
+  ASSERT_TRUE(lookup.Open());
+  EXPECT_TRUE(lookup.CodigoSeek("  7501000111  ", true));
   EXPECT_EQ(lookup.oDBFArticulos->RecNo(), 2u);
-  EXPECT_EQ(lookup.CodigoSeek("  7501000111  "), LookupOutcome::NotFound);
+  EXPECT_FALSE(lookup.CodigoSeek("  7501000111  "));
 }
 
 TEST(ArticleLookup, PriceLevelsOfParams) {
@@ -156,11 +142,9 @@ TEST(ArticleLookup, PriceLevelsOfParams) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level ? std::to_string(*c.level) : "no record");
     rdd_test::writeParams(dir.path() / "Params.dbf", c.level);
-    ScopedAppData app;
-    kioskSettings(app.data);
     kit::DebugLines log;
-    ArticleLookup lookup;
-    ASSERT_TRUE(lookup.Open(dir.folder()));
+    ArticleLookup lookup({dir.folder(), ""});
+    ASSERT_TRUE(lookup.Open());
     const auto jamon = lookup.CodigoBuscar("7501000111206");
     const auto leche = lookup.CodigoBuscar("7501055300075");
     if (c.jamon) {
@@ -180,10 +164,8 @@ TEST(ArticleLookup, APriceLevelChangedWhileRunningShowsAtTheNextLookup) {
   testing_support::ScratchDir dir("levelchange");
   rdd_test::copyShop(dir.path(), false);
   rdd_test::writeParams(dir.path() / "Params.dbf", 3);
-  ScopedAppData app;
-  kioskSettings(app.data);
-  ArticleLookup lookup;
-  ASSERT_TRUE(lookup.Open(dir.folder()));
+  ArticleLookup lookup({dir.folder(), ""});
+  ASSERT_TRUE(lookup.Open());
   EXPECT_EQ(lookup.CodigoBuscar("7501000111206").display.cPrecio, "          50.00");
   // The shop moves to price level 6 while the kiosk runs.
   rdd_test::writeParams(dir.path() / "Params.dbf", 6);
@@ -198,11 +180,9 @@ TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
     SCOPED_TRACE(table);
     const fs::path file = dir.path() / table, aside = dir.path() / "aside.bin";
     fs::rename(file, aside);
-    ScopedAppData app;
-    kioskSettings(app.data);
     kit::DebugLines log;
-    ArticleLookup lookup;
-    EXPECT_FALSE(lookup.Open(dir.folder()));
+    ArticleLookup lookup({dir.folder(), ""});
+    EXPECT_FALSE(lookup.Open());
     EXPECT_FALSE(lookup.TablesOpen());
     // QNETUSE told the debug output.
     ASSERT_GE(log.lines().size(), 6u);
@@ -230,11 +210,9 @@ TEST(ArticleLookup, DataFolderMissingAtStart) {
   REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("nofolder");
   const fs::path shop = dir.path() / "datos";
-  ScopedAppData app;
-  kioskSettings(app.data);
   kit::DebugLines log;
-  ArticleLookup lookup;
-  EXPECT_FALSE(lookup.Open(shop.string() + "/"));
+  ArticleLookup lookup({shop.string() + "/", ""});
+  EXPECT_FALSE(lookup.Open());
   EXPECT_EQ(lookup.CodigoBuscar("A1").outcome, LookupOutcome::TablesUnavailable);
   fs::create_directories(shop);
   rdd_test::copyShop(shop);
@@ -245,11 +223,9 @@ TEST(ArticleLookup, DamagedIndexIsUnavailableNotNotFound) {
   REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("damaged");
   rdd_test::copyShop(dir.path());
-  ScopedAppData app;
-  kioskSettings(app.data);
   kit::DebugLines log;
-  ArticleLookup lookup;
-  ASSERT_TRUE(lookup.Open(dir.folder()));
+  ArticleLookup lookup({dir.folder(), ""});
+  ASSERT_TRUE(lookup.Open());
   ASSERT_EQ(lookup.CodigoBuscar("A1").outcome, LookupOutcome::Found);
   ASSERT_TRUE(log.lines().empty());
 

@@ -13,6 +13,7 @@
 #include "Keys.h"
 #include "Modal.h"
 #include "TestSupport.h"
+#include "qMessage.h"
 #include "qRDD.h"
 
 namespace rdd_test {
@@ -40,7 +41,10 @@ class StopMessages {
           d.pressKey(kit::VK_RETURN);
         }) {
     kit::Application();  // the window kit (and Qt) running
+    // As a program with windows installs it at start-up.
+    qtools::QRDDSTOPDISPLAY([](const std::string& text) { qtools::QMSGSTOP(text); });
   }
+  ~StopMessages() { qtools::QRDDSTOPDISPLAY(nullptr); }
   std::vector<std::string> shown;
 
  private:

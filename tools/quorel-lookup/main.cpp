@@ -22,10 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AppDataQ.h"
 #include "CodePage.h"
 #include "JsonText.h"
-#include "Quorel.h"
 #include "Utilerias.h"
 
 namespace {
@@ -104,18 +102,11 @@ int main(int argc, char** argv) {
   dataDir = quorel::WithSeparator(dataDir);
   const std::vector<std::string> codes(args.begin() + static_cast<long>(i) + 1, args.end());
 
-  // The settings the kiosk's start-up gives the lookup.
-  qtools::QAppData appData;
-  appData.AddData("RDD", kit::Value("DBFCDX"));
-  appData.AddData("cDriver", kit::Value("DBFCDX"));
-  appData.AddData("DIR_Datos", kit::Value(kit::fromUtf8(dataDir, "CP1252")));
-  appData.AddData("DIR_Imagenes", kit::Value(kit::fromUtf8(images, "CP1252")));
-  kit::installAppData(&appData);
-
   int status = 0;
   {
-    quorel::ArticleLookup lookup;
-    lookup.Open(appData.get("DIR_Datos").asText());
+    quorel::ArticleLookup lookup(
+        {kit::fromUtf8(dataDir, "CP1252"), kit::fromUtf8(images, "CP1252"), "DBFCDX"});
+    lookup.Open();
     const auto answer = [&](const std::string& code) {
       const quorel::LookupResult r = lookup.CodigoBuscar(kit::fromUtf8(code, lookup.CodePage().c_str()));
       if (r.outcome == quorel::LookupOutcome::TablesUnavailable) status = 3;
@@ -136,6 +127,5 @@ int main(int argc, char** argv) {
       for (const std::string& code : codes) std::cout << oneLine(answer(code)) << '\n' << std::flush;
     }
   }
-  kit::installAppData(nullptr);
   return status;
 }
