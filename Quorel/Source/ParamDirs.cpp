@@ -1,29 +1,13 @@
 #include "ParamDirs.h"
 
-#include "AppPaths.h"
 #include "Ini.h"
+#include "Path.h"
 #include "Quorel.h"
-#include "qToolsArray.h"
 
 namespace quorel {
-namespace {
-
-constexpr char kSep = kit::kPathSeparator;
-
-}  // namespace
 
 std::string ParentFolder(const std::string& cDataFolder) {
-  std::string folder = kit::rtrimmed(cDataFolder);
-  // A separator typed at the end names the same folder; a root keeps its own.
-  if (folder.size() > 1 && folder.back() == kSep) {
-    const std::string inner = folder.substr(0, folder.size() - 1);
-    const bool driveRoot = inner.size() == 2 && inner[1] == ':';
-    if (!driveRoot) folder = inner;
-  }
-  const kit::Array pieces = qtools::QLIST2ARRAY(folder, std::string(1, kSep));
-  std::string parent;
-  for (std::size_t i = 1; i < pieces.size(); ++i) parent += pieces[i].textOr("") + kSep;
-  return parent;
+  return kit::path::parent(kit::rtrimmed(cDataFolder));
 }
 
 TParamsDirs::TParamsDirs(kit::Component* owner) : kit::Form(owner) {}
@@ -147,9 +131,9 @@ void TParamsDirs::EditMod1Change(kit::Edit&) {
   const std::string folder = oEditMod1->Value();
   if (kit::trimmed(folder).empty()) return;
   const std::string parent = ParentFolder(folder);
-  oEditMod2->Value(parent + "Drivers" + kSep);
-  oEditMod3->Value(parent + "Usuarios" + kSep);
-  oEditMod4->Value(parent + "Imagenes" + kSep);
+  oEditMod2->Value(kit::path::withSeparator(parent + "Drivers"));
+  oEditMod3->Value(kit::path::withSeparator(parent + "Usuarios"));
+  oEditMod4->Value(kit::path::withSeparator(parent + "Imagenes"));
 }
 
 void TParamsDirs::BtnGrabarClick(kit::Control&) {

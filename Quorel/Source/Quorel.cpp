@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "AppPaths.h"
+#include "Path.h"
 #include "Application.h"
 #include "ProdCotizador.h"
 
@@ -13,8 +14,6 @@ std::optional<std::string>& appDirectoryOverride() {
   static std::optional<std::string> folder;
   return folder;
 }
-
-bool isSeparator(char c) { return c == kit::kPathSeparator || c == '\\' || c == '/'; }
 
 }  // namespace
 
@@ -48,20 +47,16 @@ std::string FolderSetting(const std::string& name) {
   return kit::TOSTRING(v);
 }
 
-std::string WithSeparator(std::string folder) {
-  if (folder.empty() || !isSeparator(folder.back())) folder += kit::kPathSeparator;
-  return folder;
-}
+std::string WithSeparator(std::string folder) { return kit::path::withSeparator(std::move(folder)); }
 
 std::string WithoutSeparator(std::string folder) {
-  if (!folder.empty() && isSeparator(folder.back())) folder.pop_back();
-  return folder;
+  return kit::path::withoutSeparator(std::move(folder));
 }
 
 void SetupApplication(int nScreenWidth, int nScreenHeight) {
   kit::XAppData& app = kit::AppData();
   app.SetData("RDD", kit::Value("DBFCDX"));
-  app.SetData("cFHelp", kit::Value(std::string("ayuda") + kit::kPathSeparator + "Bodegrix.Hlp"));
+  app.SetData("cFHelp", kit::Value(kit::path::join("ayuda", "Bodegrix.Hlp")));
   app.SetData("cFileIni", kit::Value("Quorel.Ini"));
 
   kit::XApplication& application = kit::Application();

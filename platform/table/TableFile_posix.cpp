@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Os.h"
 #include "TableError.h"
 #include "TableFile.h"
 #include "Value.h"
@@ -116,7 +117,7 @@ class PosixFile final : public RandomAccessFile {
 std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMode mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(os::nativeName(path).c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) failOpen(path, errno == ENOENT ? "file not found" : "cannot be opened", errno);
   struct stat st;
@@ -155,17 +156,19 @@ namespace {
 
 bool exists(const std::string& p) {
   struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
+  return ::stat(os::nativeName(p).c_str(), &st) == 0;
 }
 
 // The entry of `dir` spelled like `name` without regard to case.
 std::optional<std::string> matchInFolder(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  DIR* d = ::opendir(dir.empty() ? "." : os::nativeName(dir).c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* e = ::readdir(d)) {
-    if (equalsNoCase(name, e->d_name)) {
-      found = e->d_name;
+    // A name Windows-1252 cannot write is no spelling of ours.
+    const std::optional<std::string> entry = os::programName(std::string_view(e->d_name));
+    if (entry && equalsNoCase(name, *entry)) {
+      found = *entry;
       break;
     }
   }

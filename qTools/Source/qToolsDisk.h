@@ -1,6 +1,6 @@
 // Disk and file-name helpers: folder trees, whole text files, free file
 // names, file-name parts, masking of two control bytes, the file manager and
-// drive space. Paths use the platform separator (kit::os::kPathSeparator).
+// drive space. Paths use the platform separator (kit::kPathSeparator); either slash splits.
 #pragma once
 
 #include <cstdint>

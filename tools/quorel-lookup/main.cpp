@@ -21,6 +21,7 @@
 #include "AppDataQ.h"
 #include "CodePage.h"
 #include "JsonText.h"
+#include "Os.h"
 #include "Quorel.h"
 #include "Utilerias.h"
 
@@ -95,17 +96,27 @@ int main(int argc, char** argv) {
   // The kit takes a relative data folder from the program's folder; here it
   // is the caller's.
   std::error_code ec;
-  std::string dataDir = std::filesystem::absolute(args[i], ec).string();
-  if (ec) dataDir = args[i];
-  dataDir = quorel::WithSeparator(dataDir);
+  std::filesystem::path absolute = std::filesystem::absolute(args[i], ec);
+  if (ec) absolute = args[i];
+  // The command line spells folders as the file system does.
+  const std::optional<std::string> dataName = kit::os::fromFsPath(absolute);
+  const std::optional<std::string> imagesName = kit::os::programName(std::string_view(images));
+  if (!dataName || !imagesName) {
+    std::cerr << "quorel-lookup: "
+              << kit::os::terminalText(!dataName ? kit::os::describeFsPath(absolute)
+                                                 : kit::os::describeName(std::string_view(images)))
+              << ": the name cannot be written in Windows-1252\n";
+    return 2;
+  }
+  const std::string dataDir = quorel::WithSeparator(*dataName);
   const std::vector<std::string> codes(args.begin() + static_cast<long>(i) + 1, args.end());
 
   // The settings the kiosk's start-up gives the lookup.
   qtools::QAppData appData;
   appData.AddData("RDD", kit::Value("DBFCDX"));
   appData.AddData("cDriver", kit::Value("DBFCDX"));
-  appData.AddData("DIR_Datos", kit::Value(kit::fromUtf8(dataDir, "CP1252")));
-  appData.AddData("DIR_Imagenes", kit::Value(kit::fromUtf8(images, "CP1252")));
+  appData.AddData("DIR_Datos", kit::Value(dataDir));
+  appData.AddData("DIR_Imagenes", kit::Value(*imagesName));
   kit::installAppData(&appData);
 
   int status = 0;
