@@ -3,12 +3,15 @@
 // quorel-lookup, with the settings file in Windows-1252 and the folders in
 // the file system's UTF-8. Names on disk are UTF-8 literals; the program's
 // spelling comes from them through iconv.
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QToolButton>
 #include <QProcess>
 
 #include "AppTestSupport.h"
 #include "CodePage.h"
 #include "Ini.h"
+#include "LogDebug.h"
 
 namespace {
 
@@ -150,6 +153,41 @@ TEST(AccentedShop, EveryFolderOfTheKioskUnderAnAccentedName) {
     EXPECT_TRUE(kiosk->oImage1->lLoaded());
   }
   EXPECT_EQ(watch.texts(), std::vector<std::string>{});
+}
+
+TEST(AccentedShop, TheFolderBrowsersChoiceComesBackInWindows1252) {
+  KioskSetup setup;
+  const fs::path almacen = setup.root.path() / "Almac\xC3\xA9n";
+  const fs::path cyrillic = setup.root.path() / "\xD0\xA1\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4";  // Склад
+  fs::create_directories(almacen / "Datos");
+  fs::create_directories(cyrillic);
+  const std::string root = cp(almacen.string()) + kit::kPathSeparator;
+  auto dialog = std::make_unique<quorel::TParamsDirs>();
+  dialog->Show();
+  auto* search = dialog->oEditMod1->Widget()->findChild<QToolButton*>();
+  ASSERT_NE(search, nullptr);
+  {
+    MessageWatch watch([&](kit::ModalDialog& d) { EXPECT_TRUE(d.chooseFolder(root + "Datos")); });
+    search->click();
+  }
+  EXPECT_EQ(dialog->oEditMod1->Value(), root + "Datos");
+  EXPECT_EQ(dialog->oEditMod4->Value(), root + "Imagenes" + kit::kPathSeparator);
+
+  // A folder the program cannot name: the field stays, and the reason is told.
+  kit::DebugLines debug;
+  {
+    MessageWatch watch([&](kit::ModalDialog& d) {
+      auto* fd = qobject_cast<QFileDialog*>(d.window());
+      ASSERT_NE(fd, nullptr);
+      fd->setDirectory(QString::fromStdString(cyrillic.string()));
+      fd->selectFile(QString());
+      QMetaObject::invokeMethod(fd, "accept", Qt::DirectConnection);
+    });
+    search->click();
+  }
+  EXPECT_EQ(dialog->oEditMod1->Value(), root + "Datos");
+  ASSERT_EQ(debug.lines().size(), 1u);
+  EXPECT_NE(debug.lines()[0].find("<U+0421><U+043A><U+043B><U+0430><U+0434>"), std::string::npos) << debug.lines()[0];
 }
 
 // quorel-lookup as a real process: standard output, and standard error when asked.
