@@ -17,8 +17,13 @@ fi
 ini="$(dirname "$kiosk")/Quorel.Ini"
 if [[ ! -f "$ini" ]]; then
   mkdir -p "$demo/Usuarios" "$demo/Drivers"
-  printf '[DIR]\r\nDatos=%s/Datos/\r\nDrivers=%s/Drivers/\r\nUsuarios=%s/Usuarios/\r\nImagenes=%s/Imagenes/\r\n\r\n[DEFAULT]\r\nINICIO=.T.\r\n' \
-    "$demo" "$demo" "$demo" "$demo" > "$ini"
+  # The settings file holds Windows-1252, the folder's name is UTF-8.
+  if ! printf '[DIR]\r\nDatos=%s/Datos/\r\nDrivers=%s/Drivers/\r\nUsuarios=%s/Usuarios/\r\nImagenes=%s/Imagenes/\r\n\r\n[DEFAULT]\r\nINICIO=.T.\r\n' \
+      "$demo" "$demo" "$demo" "$demo" | iconv -f UTF-8 -t WINDOWS-1252 > "$ini"; then
+    rm -f "$ini"
+    echo "quorel: the name of $demo cannot be written in Windows-1252; build in another folder." >&2
+    exit 1
+  fi
   echo "quorel: wrote $ini for the demo shop in $demo"
 fi
 

@@ -1,29 +1,13 @@
 #include "ParamDirs.h"
 
-#include "AppPaths.h"
 #include "Ini.h"
+#include "Path.h"
 #include "Quorel.h"
-#include "qToolsArray.h"
 
 namespace quorel {
-namespace {
-
-constexpr char kSep = kit::kPathSeparator;
-
-}  // namespace
 
 std::string ParentFolder(const std::string& cDataFolder) {
-  std::string folder = kit::rtrimmed(cDataFolder);
-  // A separator typed at the end names the same folder; a root keeps its own.
-  if (folder.size() > 1 && folder.back() == kSep) {
-    const std::string inner = folder.substr(0, folder.size() - 1);
-    const bool driveRoot = inner.size() == 2 && inner[1] == ':';
-    if (!driveRoot) folder = inner;
-  }
-  const kit::Array pieces = qtools::QLIST2ARRAY(folder, std::string(1, kSep));
-  std::string parent;
-  for (std::size_t i = 1; i < pieces.size(); ++i) parent += pieces[i].textOr("") + kSep;
-  return parent;
+  return kit::path::parent(kit::rtrimmed(cDataFolder));
 }
 
 TParamsDirs::TParamsDirs(kit::Component* owner) : kit::Form(owner) {}
@@ -127,7 +111,7 @@ void TParamsDirs::CreateForm() {
 void TParamsDirs::EditMod1BtnClick(kit::Edit& oSender, int, int) {
   const kit::Value& cargo = oSender.Cargo();
   const std::string setting = cargo.isText() ? cargo.asText() : std::string();
-  oBrowseForFolderDlg1->cRoot(WithoutSeparator(kit::trimmed(FolderSetting(setting))));
+  oBrowseForFolderDlg1->cRoot(kit::path::withoutSeparator(kit::trimmed(FolderSetting(setting))));
   oBrowseForFolderDlg1->cText("Carpeta");
   oBrowseForFolderDlg1->cTitle("Seleccione la carpeta:");
   // Cancelling the browser leaves the field as it was.
@@ -137,7 +121,7 @@ void TParamsDirs::EditMod1BtnClick(kit::Edit& oSender, int, int) {
   if (setting == "DIR_Datos")
     EditMod1Change(oSender);
   else
-    oSender.Value(WithSeparator(chosen));
+    oSender.Value(kit::path::withSeparator(chosen));
 }
 
 // The drivers, users and images folders are siblings of the data folder.
@@ -147,15 +131,15 @@ void TParamsDirs::EditMod1Change(kit::Edit&) {
   const std::string folder = oEditMod1->Value();
   if (kit::trimmed(folder).empty()) return;
   const std::string parent = ParentFolder(folder);
-  oEditMod2->Value(parent + "Drivers" + kSep);
-  oEditMod3->Value(parent + "Usuarios" + kSep);
-  oEditMod4->Value(parent + "Imagenes" + kSep);
+  oEditMod2->Value(kit::path::withSeparator(parent + "Drivers"));
+  oEditMod3->Value(kit::path::withSeparator(parent + "Usuarios"));
+  oEditMod4->Value(kit::path::withSeparator(parent + "Imagenes"));
 }
 
 void TParamsDirs::BtnGrabarClick(kit::Control&) {
   const std::string datos = kit::rtrimmed(oEditMod1->Value());
   kit::TIni ini(SettingsFile());
-  ini.SetEntry("DIR", "Datos", kit::trimmed(datos).empty() ? std::string() : WithSeparator(datos));
+  ini.SetEntry("DIR", "Datos", kit::trimmed(datos).empty() ? std::string() : kit::path::withSeparator(datos));
   ini.SetEntry("DIR", "Drivers", kit::rtrimmed(oEditMod2->Value()));
   ini.SetEntry("DIR", "Usuarios", kit::rtrimmed(oEditMod3->Value()));
   ini.SetEntry("DIR", "Imagenes", kit::rtrimmed(oEditMod4->Value()));

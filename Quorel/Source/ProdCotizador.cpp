@@ -8,6 +8,7 @@
 #include "Ini.h"
 #include "Keys.h"
 #include "LogDebug.h"
+#include "Os.h"
 #include "ParamDirs.h"
 #include "Quorel.h"
 #include "qMessage.h"
@@ -228,7 +229,7 @@ void TUnitCotizador::firstStart() {
         user->Save("Quorel1");
         user->Close();
         std::error_code ec;
-        if (!std::filesystem::exists(qtools::QUser::FileName("Quorel1"), ec)) {
+        if (!std::filesystem::exists(kit::os::fsPath(qtools::QUser::FileName("Quorel1")), ec)) {
           kit::LOGDEBUG(kit::Array{kit::Value("TUnitCotizador:"),
                                    kit::Value("Quorel1 could not be written"),
                                    kit::Value(qtools::QUser::FileName("Quorel1"))});

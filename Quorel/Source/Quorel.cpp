@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "AppPaths.h"
+#include "Path.h"
 #include "Application.h"
 #include "ProdCotizador.h"
 #include "qMessage.h"
@@ -27,7 +28,7 @@ TAppData::TAppData() {
 }
 
 std::string AppDirectory() {
-  if (const auto& folder = appDirectoryOverride()) return WithSeparator(*folder);
+  if (const auto& folder = appDirectoryOverride()) return kit::path::withSeparator(*folder);
   return kit::Application().cDirectory();
 }
 
@@ -51,7 +52,7 @@ std::string FolderSetting(const std::string& name) {
 void SetupApplication(int nScreenWidth, int nScreenHeight) {
   kit::XAppData& app = kit::AppData();
   app.SetData("RDD", kit::Value("DBFCDX"));
-  app.SetData("cFHelp", kit::Value(std::string("ayuda") + kit::kPathSeparator + "Bodegrix.Hlp"));
+  app.SetData("cFHelp", kit::Value(kit::path::join("ayuda", "Bodegrix.Hlp")));
   app.SetData("cFileIni", kit::Value("Quorel.Ini"));
 
   qtools::QRDDSTOPDISPLAY([](const std::string& text) { qtools::QMSGSTOP(text); });

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "AppPaths.h"
 #include "CodePage.h"
 #include "LogDebug.h"
 #include "Picture.h"
@@ -21,19 +20,7 @@ constexpr const char* kPriceFields[] = {"PRECIO1", "PRECIO2", "PRECIO3",
 
 bool isOpen(const std::shared_ptr<kit::TDbfDataSet>& table) { return table && table->lOpen; }
 
-bool isSeparator(char c) { return c == kit::kPathSeparator || c == '\\' || c == '/'; }
-
 }  // namespace
-
-std::string WithSeparator(std::string folder) {
-  if (folder.empty() || !isSeparator(folder.back())) folder += kit::kPathSeparator;
-  return folder;
-}
-
-std::string WithoutSeparator(std::string folder) {
-  if (!folder.empty() && isSeparator(folder.back())) folder.pop_back();
-  return folder;
-}
 
 std::string SearchKey(std::string_view code) {
   std::string key(code.substr(0, std::min(code.size(), kCodeWidth)));

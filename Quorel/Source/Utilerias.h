@@ -77,12 +77,6 @@ struct LookupSettings {
   std::string cDriver = "DBFCDX";   // the table driver; only "DBFCDX" reads tables
 };
 
-// Appends the platform's separator when the folder has none at its end.
-std::string WithSeparator(std::string folder);
-// Drops one separator from the folder's end, if it has one; a root loses its
-// own too ("/" gives "", "C:\" gives "C:").
-std::string WithoutSeparator(std::string folder);
-
 // The search key: the code cut or filled with blanks to exactly 15 positions.
 std::string SearchKey(std::string_view code);
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include "Os.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,10 +33,15 @@ std::string executableDir() {
   exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) exe.clear();
 #endif
-  fs::path dir = exe.empty() ? fs::current_path(ec) : exe.parent_path();
-  std::string out = dir.string();
-  if (out.empty() || out.back() != kPathSeparator) out += kPathSeparator;
-  return out;
+  const fs::path dir = exe.empty() ? fs::current_path(ec) : exe.parent_path();
+  std::string out;
+  if (const std::optional<std::string> name = os::fromFsPath(dir)) {
+    out = *name;
+  } else {
+    out = os::describeFsPath(dir);
+    os::services().debugOutput("The program's folder cannot be written in Windows-1252: " + out);
+  }
+  return path::withSeparator(out);
 }
 
 double scaleFor(int screenWidth, int screenHeight, int designWidth, int designHeight) {

@@ -3,14 +3,15 @@
 
 #include <string>
 
-#include "Os.h"
+#include "Path.h"
 
 namespace kit {
 
-using os::kPathSeparator;
-
-// The folder of the running executable, ending with the separator. Falls back
-// to the current folder when the system cannot tell.
+// The folder of the running executable in program text, ending with the
+// separator. Falls back to the current folder when the system cannot tell. A
+// folder whose name Windows-1252 cannot write is reported on the debug
+// output, and its name then carries those characters as <U+XXXX> (no such
+// folder exists: nothing is read or written in another one).
 std::string executableDir();
 
 // The application's scale in percent for a screen of this size and a window

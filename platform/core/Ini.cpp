@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "Os.h"
 #include "TextFile.h"
 #include "Value.h"
 
@@ -61,12 +62,13 @@ TIni::TIni(std::string file) : file_(std::move(file)), model_(load(file_)) {}
 TIni::Model TIni::load(const std::string& file) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const auto status = fs::status(file, ec);
+  const fs::path native = os::fsPath(file);
+  const auto status = fs::status(native, ec);
   if (ec || !fs::exists(status)) return Model{};  // no file: no sections
   Model unreadable;
   unreadable.readable = false;
   if (!fs::is_regular_file(status)) return unreadable;
-  const auto size = fs::file_size(file, ec);
+  const auto size = fs::file_size(native, ec);
   if (ec || size > kMaxIniFile) return unreadable;
   // Every byte, a trailing 0x1A too: a rewrite keeps what it does not touch.
   const std::optional<std::string> bytes = readFileBytes(file);

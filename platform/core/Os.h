@@ -1,21 +1,39 @@
 // The operating-system services the kit needs, behind one small interface:
-// the debug channel, the network user name, the host address, disk space and
-// files with sharing modes. One implementation per system (Os_posix.cpp,
-// Os_windows.cpp).
+// the debug channel, the network user name, the host address, disk space,
+// folders and files with sharing modes. One implementation per system
+// (Os_posix.cpp, Os_windows.cpp).
+//
+// Names cross one boundary here. The program's text is Windows-1252; a name
+// handed to the system goes through nativeName (or fsPath for the standard
+// library's file calls) and a name the system hands back through
+// programName. On POSIX the system's names are UTF-8; on Windows the calls
+// are the ANSI ones, so the names are the ANSI code page's and cross as they
+// are (fsPath converts them to the wide names std::filesystem holds).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kit::os {
 
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+// The file system's spelling of a name the program holds.
+std::string nativeName(std::string_view name);
+// The same for the standard library's file calls (filesystem, fstream).
+std::filesystem::path fsPath(std::string_view name);
+// The program's spelling of a name the system gave; nullopt when it holds a
+// character Windows-1252 cannot write (or is no valid name text at all).
+std::optional<std::string> programName(std::string_view native);
+std::optional<std::string> fromFsPath(const std::filesystem::path& native);
+// A system name for a message, in program text: every character that
+// Windows-1252 cannot write appears as <U+XXXX>. Never a name to open.
+std::string describeName(std::string_view native);
+std::string describeFsPath(const std::filesystem::path& native);
+// Program text as the terminal shows it (POSIX: UTF-8).
+std::string terminalText(std::string_view text);
 
 struct DiskSpace {
   bool ok = false;
@@ -44,7 +62,8 @@ enum OpenMode : int {
 };
 
 // Error codes are the Windows ones on every system, since callers and stored
-// statuses speak them.
+// statuses speak them. A missing name is kErrFileNotFound while its folder is
+// there and kErrPathNotFound when the folder is missing too, as on Windows.
 enum FileError : int {
   kErrNone = 0,
   kErrFileNotFound = 2,
@@ -74,6 +93,16 @@ class Services {
   virtual std::string hostAddress() = 0;
   // Space on the volume that holds path.
   virtual DiskSpace diskSpace(const std::string& path) = 0;
+
+  // Creates one folder; 0 or the error code (kErrAlreadyExists when there is
+  // one of that name, kErrPathNotFound when the folder above is missing).
+  virtual int makeFolder(const std::string& path) = 0;
+  // The system's folder for temporary files, ending with a separator; "."
+  // and a separator when it cannot be told or written in program text.
+  virtual std::string tempFolder() = 0;
+  // A new, empty file with a unique name in the temporary folder, closed; its
+  // full name, "" when none could be made.
+  virtual std::string createTempFile() = 0;
 
   // Files with sharing modes. The sharing holds between processes and between
   // two handles of one process: a file opened FO_EXCLUSIVE cannot be opened

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,10 +28,22 @@ extern char** environ;
 namespace kit::os {
 namespace {
 
-int fromErrno(int e) {
+// A missing name: the file alone, or its folder too (as Windows tells them).
+int notFound(const std::string& native) {
+  std::string folder = native;
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  const std::size_t cut = folder.rfind('/');
+  folder = cut == std::string::npos ? "." : cut == 0 ? "/" : folder.substr(0, cut);
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kErrFileNotFound
+                                                                  : kErrPathNotFound;
+}
+
+// The Windows code of an errno; `native` is the name the failed call had.
+int fromErrno(int e, const std::string& native) {
   switch (e) {
     case 0: return kErrNone;
-    case ENOENT: return kErrFileNotFound;
+    case ENOENT: return notFound(native);
     case ENOTDIR: return kErrPathNotFound;
     case EACCES:
     case EPERM:
@@ -195,7 +208,8 @@ struct OpenFile {
 class PosixServices final : public Services {
  public:
   void debugOutput(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    const std::string shown = terminalText(text);
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
   }
@@ -243,7 +257,7 @@ class PosixServices final : public Services {
   DiskSpace diskSpace(const std::string& path) override {
     DiskSpace d;
     struct statvfs st {};
-    if (statvfs(path.c_str(), &st) != 0) return d;
+    if (statvfs(nativeName(path).c_str(), &st) != 0) return d;
     d.ok = true;
     const std::uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
     d.freeBytes = static_cast<std::uint64_t>(st.f_bavail) * unit;
@@ -264,9 +278,10 @@ class PosixServices final : public Services {
     const int flags = O_CLOEXEC | (access == FO_WRITE       ? O_WRONLY
                                    : access == FO_READWRITE ? O_RDWR
                                                             : O_RDONLY);
-    int fd = aboveZero(::open(path.c_str(), flags));
+    const std::string native = nativeName(path);
+    int fd = aboveZero(::open(native.c_str(), flags));
     if (fd < 0) {
-      error = fromErrno(errno);
+      error = fromErrno(errno, native);
       return -1;
     }
     struct stat st {};
@@ -279,7 +294,7 @@ class PosixServices final : public Services {
     // locks on a second, read-only description of the same file.
     int lockFd = fd;
     if (access == FO_WRITE) {
-      lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      lockFd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
       struct stat other {};
       if (lockFd >= 0 &&
           (::fstat(lockFd, &other) != 0 || other.st_ino != st.st_ino || other.st_dev != st.st_dev)) {
@@ -302,9 +317,10 @@ class PosixServices final : public Services {
 
   FileHandle createFile(const std::string& path, int attributes, int& error) override {
     const mode_t perm = (attributes & 1) ? 0444 : 0666;
-    int fd = aboveZero(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, perm));
+    const std::string native = nativeName(path);
+    int fd = aboveZero(::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, perm));
     if (fd < 0) {
-      error = fromErrno(errno);
+      error = fromErrno(errno, native);
       return -1;
     }
     const int mode = FO_READWRITE | FO_EXCLUSIVE;
@@ -315,7 +331,7 @@ class PosixServices final : public Services {
       return -1;
     }
     if (::ftruncate(fd, 0) != 0) {
-      error = fromErrno(errno);
+      error = fromErrno(errno, native);
       ::close(fd);
       return -1;
     }
@@ -413,7 +429,7 @@ class PosixServices final : public Services {
 
  public:
   bool fileInUse(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(nativeName(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool held = anyoneHolds(fd);
     ::close(fd);
@@ -424,11 +440,14 @@ class PosixServices final : public Services {
     // Windows refuses to delete a file that any handle has open; so do we,
     // or a kiosk's session hold would silently vanish with its file name.
     if (fileInUse(path)) return kErrSharingViolation;
-    return ::unlink(path.c_str()) == 0 ? kErrNone : fromErrno(errno);
+    const std::string native = nativeName(path);
+    return ::unlink(native.c_str()) == 0 ? kErrNone : fromErrno(errno, native);
   }
 
   int renameFile(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? kErrNone : fromErrno(errno);
+    const std::string nativeFrom = nativeName(from);
+    return ::rename(nativeFrom.c_str(), nativeName(to).c_str()) == 0 ? kErrNone
+                                                                      : fromErrno(errno, nativeFrom);
   }
 
   bool openFolderInFileManager(const std::string& folder) override {
@@ -437,7 +456,7 @@ class PosixServices final : public Services {
       std::lock_guard lock(mutex_);
       program = fileManager_;
     }
-    std::string target = folder;
+    std::string target = nativeName(folder);
     if (target.empty()) {
       if (passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) target = pw->pw_dir;
       if (target.empty()) target = "/";
@@ -458,6 +477,33 @@ class PosixServices final : public Services {
   void setFileManagerProgram(std::string program) override {
     std::lock_guard lock(mutex_);
     fileManager_ = std::move(program);
+  }
+
+  int makeFolder(const std::string& path) override {
+    const std::string native = nativeName(path);
+    if (::mkdir(native.c_str(), 0777) == 0) return kErrNone;
+    // A missing folder above is a missing path, whatever the last name.
+    return errno == ENOENT ? kErrPathNotFound : fromErrno(errno, native);
+  }
+
+  std::string tempFolder() override {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    std::optional<std::string> name;
+    if (!ec) name = fromFsPath(dir);
+    if (!name || name->empty()) name = ".";
+    if (name->back() != '/') *name += '/';
+    return *name;
+  }
+
+  std::string createTempFile() override {
+    const std::string folder = tempFolder();
+    std::string pattern = nativeName(folder) + "Q_XXXXXX.tmp";
+    const int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0) return {};
+    ::close(fd);
+    // Only the random letters are new: the name is the folder's plus ASCII.
+    return folder + pattern.substr(pattern.size() - 12);
   }
 
  private:

@@ -226,6 +226,24 @@ class WindowsServices final : public Services {
     fileManager_ = std::move(program);
   }
 
+  int makeFolder(const std::string& path) override {
+    return ::CreateDirectoryA(path.c_str(), nullptr) ? kErrNone : static_cast<int>(::GetLastError());
+  }
+
+  std::string tempFolder() override {
+    char dir[MAX_PATH + 1] = {};
+    const DWORD n = ::GetTempPathA(MAX_PATH + 1, dir);
+    std::string out = n > 0 && n <= MAX_PATH ? std::string(dir, n) : std::string(".");
+    if (out.back() != '\\' && out.back() != '/') out += '\\';
+    return out;
+  }
+
+  std::string createTempFile() override {
+    char name[MAX_PATH] = {};
+    if (!::GetTempFileNameA(tempFolder().c_str(), "Q", 0, name)) return {};
+    return name;
+  }
+
  private:
   std::mutex mutex_;
   std::string fileManager_ = "explorer.exe";

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "Os.h"
+
 #ifdef _WIN32
 #include <process.h>
 #else
@@ -19,7 +21,7 @@ namespace kit {
 std::optional<std::string> readFileBytes(const std::string& path) {
   std::string bytes;
   try {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(os::fsPath(path), std::ios::binary);
     if (!in) return std::nullopt;
     // The stream buffer throws on a read error (a folder, a failing disk).
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -44,7 +46,7 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
 
 bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
   namespace fs = std::filesystem;
-  const fs::path target(path);
+  const fs::path target = os::fsPath(path);
   // Named from the file's own name, in its own folder, so the rename stays on
   // one volume; the process and a counter keep two writers off one temp file.
   static std::atomic<unsigned> counter{0};

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "AppPaths.h"
 #include "CodePage.h"
 #include "Form.h"
 #include "QtKit.h"
@@ -38,11 +39,9 @@ void ensureQt() {
 
 XApplication::XApplication() {
   detail::ensureQt();
-  const QString path = QCoreApplication::applicationFilePath();
-  fileName_ = fromQString(QDir::toNativeSeparators(path));
-  QString dir = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-  if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
-  directory_ = fromQString(dir);
+  directory_ = executableDir();
+  const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  fileName_ = directory_ + fromLocalPath(name).value_or(describeLocalPath(name));
 }
 
 XApplication& Application() {
@@ -64,7 +63,7 @@ void XApplication::cTitle(std::string title) {
 void XApplication::oIcon(std::string resourceName) {
   icon_ = std::move(resourceName);
   const QString name = toQString(icon_);
-  const QString dir = toQString(directory_);
+  const QString dir = toLocalPath(directory_);
   for (const QString& candidate :
        {":/" + name, ":/" + name + ".ico", ":/" + name + ".png", dir + name + ".ico",
         dir + name + ".png", name}) {

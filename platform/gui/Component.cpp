@@ -1,6 +1,8 @@
 #include "Component.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -13,6 +15,7 @@
 #include "CodePage.h"
 #include "Controls.h"
 #include "Form.h"
+#include "Os.h"
 #include "QtKit.h"
 #include "Widgets_p.h"
 
@@ -38,11 +41,22 @@ std::string fromQString(const QString& text) {
 }
 
 QString toLocalPath(std::string_view cp1252) {
-  QString path = toQString(cp1252);
+  const std::string native = os::nativeName(cp1252);
+  QString path = QFile::decodeName(QByteArray(native.data(), static_cast<qsizetype>(native.size())));
 #ifndef _WIN32
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 #endif
   return path;
+}
+
+std::optional<std::string> fromLocalPath(const QString& path) {
+  const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
+  return os::programName(std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
+}
+
+std::string describeLocalPath(const QString& path) {
+  const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
+  return os::describeName(std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
 }
 
 QString toDisplayText(std::string_view cp1252) {

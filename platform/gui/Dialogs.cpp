@@ -10,6 +10,7 @@
 
 #include "Application.h"
 #include "Form.h"
+#include "LogDebug.h"
 #include "Modal.h"
 #include "QtKit.h"
 
@@ -43,7 +44,14 @@ bool TBrowseForFolderDlg::Run() {
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
-  root_ = fromQString(QDir::toNativeSeparators(QDir::cleanPath(chosen.first())));
+  const QString folder = QDir::cleanPath(chosen.first());
+  const std::optional<std::string> name = fromLocalPath(folder);
+  if (!name) {
+    // A folder the program could not name again: told, and not taken.
+    LOGDEBUG("The chosen folder's name cannot be written in Windows-1252:", describeLocalPath(folder));
+    return false;
+  }
+  root_ = *name;
   return true;
 }
 

@@ -126,7 +126,7 @@ void ModalDialog::close() {
 bool ModalDialog::chooseFolder(const std::string& folder) {
   auto* fd = qobject_cast<QFileDialog*>(window_);
   if (!fd || !open()) return false;
-  const QString path = toQString(folder);
+  const QString path = toLocalPath(folder);
   if (!QFileInfo(path).isDir()) return false;
   fd->setDirectory(path);
   fd->selectFile(QString());

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,15 @@ QString toQString(std::string_view cp1252);
 std::string fromQString(const QString& text);
 // Text for the screen: CR LF and lone CR become line feeds.
 QString toDisplayText(std::string_view cp1252);
-// A Windows-1252 path for Qt's file calls; backslashes become slashes on
-// systems that do not take them.
+// A Windows-1252 path for Qt's file calls, through the OS layer's one
+// crossing of names; backslashes become slashes on systems that do not take
+// them.
 QString toLocalPath(std::string_view cp1252);
+// A path Qt gave, in program text with native separators; nullopt when
+// Windows-1252 cannot write it.
+std::optional<std::string> fromLocalPath(const QString& path);
+// That path for a message, the characters Windows-1252 lacks as <U+XXXX>.
+std::string describeLocalPath(const QString& path);
 
 QColor toQColor(Color color);
 Color fromQColor(const QColor& color);

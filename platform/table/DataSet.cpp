@@ -4,6 +4,7 @@
 
 #include "AppPaths.h"
 #include "LogDebug.h"
+#include "Path.h"
 #include "Table.h"
 #include "TableError.h"
 
@@ -45,8 +46,7 @@ std::string TCdxDataSource::Folder() const {
   for (char& c : folder)
     if (c == '\\') c = '/';
   if (folder.empty() || folder[0] == '.') folder = executableDir() + folder;
-  if (folder.back() != '/') folder += '/';
-  return folder;
+  return path::withSeparator(folder);
 }
 
 void TCdxDataSource::RecordError(const Error& error, bool show) {
@@ -92,7 +92,7 @@ void TDbfDataSet::Open() {
   if (table_) return;
   std::string name = rtrimmed(cName);
   if (name.empty()) fail(Error(table::describeGenCode(EG_OPEN), "no table name", EG_OPEN), true);
-  const bool hasFolder = name.find('/') != std::string::npos || name.find('\\') != std::string::npos;
+  const bool hasFolder = path::hasSeparator(name);
   const std::string path = hasFolder || !oDataSource ? name : oDataSource->Folder() + name;
   table::TableOptions options;
   options.share = lShared ? table::ShareMode::Shared : table::ShareMode::Exclusive;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CodePage.h"
+#include "Path.h"
 #include "TableError.h"
 
 namespace kit::table {
@@ -12,11 +13,9 @@ namespace {
 
 // The path without its extension, and whether it had one.
 std::string withoutExtension(const std::string& path, bool* had = nullptr) {
-  const auto slash = path.find_last_of("/\\");
-  const auto dot = path.rfind('.');
-  const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  if (had) *had = has;
-  return has ? path.substr(0, dot) : path;
+  const std::string_view stripped = kit::path::withoutExtension(path);
+  if (had) *had = stripped.size() != path.size();
+  return std::string(stripped);
 }
 
 std::unique_ptr<RandomAccessFile> openBeside(const std::string& base, const char* ext, ShareMode mode) {

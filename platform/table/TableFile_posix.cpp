@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Os.h"
 #include "TableError.h"
 #include "TableFile.h"
 #include "Value.h"
@@ -23,8 +24,8 @@ namespace {
 
 class PosixFile final : public RandomAccessFile {
  public:
-  PosixFile(std::string path, int fd, const struct stat& st)
-      : path_(std::move(path)), fd_(fd), device_(st.st_dev), inode_(st.st_ino) {}
+  PosixFile(std::string path, std::string native, int fd, const struct stat& st)
+      : path_(std::move(path)), native_(std::move(native)), fd_(fd), device_(st.st_dev), inode_(st.st_ino) {}
   ~PosixFile() override {
     if (locked_) unlockIndexRead();
     ::close(fd_);  // releases the flock too
@@ -86,7 +87,7 @@ class PosixFile final : public RandomAccessFile {
 
   bool stillAtPath() const override {
     struct stat st;
-    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+    return ::stat(native_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
   }
 
  private:
@@ -112,6 +113,7 @@ class PosixFile final : public RandomAccessFile {
   }
 
   std::string path_;
+  std::string native_;  // path_ as the file system spells it
   int fd_;
   dev_t device_;
   ino_t inode_;
@@ -122,9 +124,10 @@ class PosixFile final : public RandomAccessFile {
 }  // namespace
 
 std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMode mode) {
+  std::string native = os::nativeName(path);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) failOpen(path, errno == ENOENT ? "file not found" : "cannot be opened", errno);
   struct stat st;
@@ -150,7 +153,7 @@ std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMo
              err);
   }
   // Any other flock failure means the file system keeps no such locks.
-  return std::make_unique<PosixFile>(path, fd, st);
+  return std::make_unique<PosixFile>(path, std::move(native), fd, st);
 }
 
 std::int64_t wallClockNs() {
@@ -163,17 +166,19 @@ namespace {
 
 bool exists(const std::string& p) {
   struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
+  return ::stat(os::nativeName(p).c_str(), &st) == 0;
 }
 
 // The entry of `dir` spelled like `name` without regard to case.
 std::optional<std::string> matchInFolder(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  DIR* d = ::opendir(dir.empty() ? "." : os::nativeName(dir).c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* e = ::readdir(d)) {
-    if (equalsNoCase(name, e->d_name)) {
-      found = e->d_name;
+    // A name Windows-1252 cannot write is no spelling of ours.
+    const std::optional<std::string> entry = os::programName(std::string_view(e->d_name));
+    if (entry && equalsNoCase(name, *entry)) {
+      found = *entry;
       break;
     }
   }

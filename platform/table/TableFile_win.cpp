@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Os.h"
 #include "TableError.h"
 #include "TableFile.h"
 
@@ -88,7 +89,7 @@ class WinFile final : public RandomAccessFile {
   // program's sharing mode. (Our own open refuses to be renamed over, so this
   // mostly sees a file removed by a program that could.)
   bool stillAtPath() const override {
-    HANDLE h = CreateFileA(path_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileA(os::nativeName(path_).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const FileId other = fileId(h);
@@ -118,7 +119,7 @@ class WinFile final : public RandomAccessFile {
 
 std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMode mode) {
   const DWORD share = mode == ShareMode::Exclusive ? 0 : (FILE_SHARE_READ | FILE_SHARE_WRITE);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileA(os::nativeName(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
@@ -137,7 +138,7 @@ std::int64_t wallClockNs() {
 
 std::optional<std::string> findFileNoCase(const std::string& path) {
   // Windows file names ignore case already.
-  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if (GetFileAttributesA(os::nativeName(path).c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return path;
 }
 

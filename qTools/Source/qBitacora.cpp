@@ -7,6 +7,7 @@
 #include "AppData.h"
 #include "Error.h"
 #include "Os.h"
+#include "Path.h"
 #include "TextFile.h"
 #include "qToolsArray.h"
 #include "qToolsDisk.h"
@@ -46,10 +47,10 @@ qBitacora& qBitacora::New(const std::string& name) {
   char date[32];
   std::snprintf(date, sizeof date, "(%04d-%02d-%02d)", y, m, d);
   cFileLog = name + date + ".txt";
-  cDir = usersFolder() + "Bitacoras" + kit::os::kPathSeparator;
+  cDir = usersFolder() + "Bitacoras" + kit::kPathSeparator;
   QMAKETREEDIR(cDir);
   std::error_code ec;
-  if (!std::filesystem::exists(path(), ec)) Reset();
+  if (!std::filesystem::exists(kit::os::fsPath(path()), ec)) Reset();
   return *this;
 }
 

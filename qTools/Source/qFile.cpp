@@ -1,5 +1,7 @@
 #include "qFile.h"
 
+#include "Path.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -12,7 +14,7 @@ kit::os::Services& os() { return kit::os::services(); }
 
 bool exists(const std::string& name) {
   std::error_code ec;
-  return !name.empty() && std::filesystem::exists(std::filesystem::path(name), ec);
+  return !name.empty() && std::filesystem::exists(kit::os::fsPath(name), ec);
 }
 
 void applyCase(std::string& buffer, int caseMode) {
@@ -285,13 +287,8 @@ bool qFile::Seek(std::string_view text, int direction, int caseMode) {
 }
 
 std::string qFile::tempNameFor(const std::string& name) {
-  const std::size_t sep = name.find_last_of(kit::os::kPathSeparator);
-  const std::size_t base = sep == std::string::npos ? 0 : sep + 1;
-  std::string stem = name.substr(base);
-  if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0)
-    stem.resize(dot);
-  stem = kit::rtrimmed(stem);
-  std::string temp = name.substr(0, base) + stem + ".#$#";
+  const std::string stem = kit::rtrimmed(kit::path::stem(name));
+  std::string temp = std::string(kit::path::folderOf(name)) + stem + ".#$#";
   if (temp == name) temp = name + ".#$#";
   return temp;
 }
@@ -350,8 +347,8 @@ bool qFile::rewrite(std::int64_t at, std::int64_t removeCount, std::int64_t inse
   if (!ok) return abandon();
   {
     std::error_code ec;
-    const auto perms = std::filesystem::status(cName, ec).permissions();
-    if (!ec) std::filesystem::permissions(temp, perms, ec);
+    const auto perms = std::filesystem::status(kit::os::fsPath(cName), ec).permissions();
+    if (!ec) std::filesystem::permissions(kit::os::fsPath(temp), perms, ec);
   }
   if (os().replaceOpenFile(hFile, nMode, cName, out, temp) != kit::os::kErrNone) {
     if (hFile <= 0) hFile = -1;

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "AppPaths.h"
 #include "Eval.h"
+#include "LogDebug.h"
+#include "Os.h"
+#include "Path.h"
 #include "qRoutines.h"
 
 namespace qtools {
@@ -93,31 +97,28 @@ bool matchesFilePattern(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-bool isSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/' || c == ':';
-#else
-  return c == kit::kPathSeparator;
-#endif
-}
-
 }  // namespace
 
 kit::Array QFINDFILE(const std::string& cPath, const std::string& cFile) {
   namespace fs = std::filesystem;
   const std::string joined = cPath + cFile;
-  std::size_t cut = joined.size();
-  while (cut > 0 && !isSeparator(joined[cut - 1])) --cut;
-  const std::string folder = joined.substr(0, cut);
-  const std::string pattern = joined.substr(cut);
+  const std::string folder(kit::path::folderOf(joined));
+  const std::string pattern(kit::path::fileName(joined));
   std::vector<std::string> names;
   if (!pattern.empty()) {
     std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    fs::directory_iterator it(kit::os::fsPath(folder.empty() ? "." : folder), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::error_code fileEc;
       if (!it->is_regular_file(fileEc)) continue;
-      const std::string name = it->path().filename().string();
+      const std::optional<std::string> programName = kit::os::fromFsPath(it->path().filename());
+      if (!programName) {
+        // Not a name this program can hold or open: told, never mangled.
+        kit::LOGDEBUG("QFINDFILE: a file name Windows-1252 cannot write, left out:",
+                 folder + kit::os::describeFsPath(it->path().filename()));
+        continue;
+      }
+      const std::string& name = *programName;
       // Hidden files are not listed, unless asked for by a leading point.
       if (name.starts_with(".") && !pattern.starts_with(".")) continue;
       if (matchesFilePattern(pattern, name)) names.push_back(name);
@@ -149,8 +150,7 @@ int QLOGICCHECK(const kit::Value& value, int nPos) {
 }
 
 std::string QPATHOK(const std::string& cRoot) {
-  if (!cRoot.empty() && cRoot.back() == kit::kPathSeparator) return cRoot;
-  return cRoot + kit::kPathSeparator;
+  return kit::path::withSeparator(cRoot);
 }
 
 kit::Value QCOLOR(const std::string& cColor, int nOption) {

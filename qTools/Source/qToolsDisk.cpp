@@ -1,22 +1,15 @@
 #include "qToolsDisk.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#else
-#include <direct.h>
-#include <windows.h>
-#endif
-
 #include "AppData.h"
+#include "AppPaths.h"
 #include "Error.h"
 #include "Os.h"
+#include "Path.h"
 #include "TextFile.h"
 #include "qFile.h"
 
@@ -24,38 +17,9 @@ namespace qtools {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr char kSep = kit::os::kPathSeparator;
-
 bool exists(const std::string& path) {
   std::error_code ec;
-  return !path.empty() && fs::exists(fs::path(path), ec);
-}
-
-int makeDir(const std::string& path) {
-#ifdef _WIN32
-  if (::CreateDirectoryA(path.c_str(), nullptr)) return 0;
-  return static_cast<int>(::GetLastError());
-#else
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
-  switch (errno) {
-    case EEXIST: return kit::os::kErrAlreadyExists;
-    case ENOENT: return kit::os::kErrPathNotFound;
-    case ENOTDIR: return kit::os::kErrPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS: return kit::os::kErrAccessDenied;
-    case ENOSPC: return kit::os::kErrDiskFull;
-    default: return kit::os::kErrGeneral;
-  }
-#endif
-}
-
-std::string tempFolder() {
-  std::error_code ec;
-  std::string dir = fs::temp_directory_path(ec).string();
-  if (ec || dir.empty()) dir = ".";
-  if (dir.back() != kSep) dir += kSep;
-  return dir;
+  return !path.empty() && fs::exists(kit::os::fsPath(path), ec);
 }
 
 std::string textOr(const kit::Value& v, std::string fallback) {
@@ -74,41 +38,22 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
   return out;
 }
 
-// The name part of a path and the position of its extension's dot (npos when
-// it has none; a leading dot belongs to the name).
-std::string namePart(const std::string& path) {
-  std::size_t cut = path.find_last_of(kSep);
-#ifdef _WIN32
-  const std::size_t other = path.find_last_of("/:");
-  if (other != std::string::npos && (cut == std::string::npos || other > cut)) cut = other;
-#endif
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::size_t extensionDot(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? std::string::npos : dot;
-}
-
 std::string freeName(const kit::Value& folderArg, const kit::Value& extArg,
                      const kit::Value& rootArg, const std::string& defaultRoot, bool withExt) {
-  std::string folder = textOr(folderArg, tempFolder());
+  std::string folder = textOr(folderArg, kit::os::services().tempFolder());
   const std::string ext = textOr(extArg, "tmp");
   const std::string root = textOr(rootArg, defaultRoot);
-#ifdef _WIN32
-  // "\Temp" is taken on the drive the program runs from.
-  if (folder.size() >= 1 && folder[0] == '\\' && (folder.size() < 2 || folder[1] != '\\')) {
-    char exe[MAX_PATH] = {};
-    if (::GetModuleFileNameA(nullptr, exe, MAX_PATH) > 1 && exe[1] == ':')
-      folder = std::string(exe, 2) + folder;
+  // "\Temp" is taken on the drive the program runs from; a program without
+  // a drive (POSIX, a network path) leaves it as it is.
+  if (folder.size() >= 1 && folder[0] == '\\' && kit::path::rootLength(folder) == 1) {
+    const std::string programDir = kit::executableDir();
+    if (kit::path::rootLength(programDir) >= 2 && programDir[1] == ':')
+      folder = programDir.substr(0, 2) + folder;
   }
-#endif
-  // On POSIX a leading separator is already an absolute path: no drive to add.
-  if (folder.empty() || folder.back() != kSep) folder += kSep;
   for (long n = 1;; ++n) {
     const std::string stem = root + std::to_string(n);
     const std::string name = stem + "." + ext;
-    const std::string path = folder + name;
+    const std::string path = kit::path::withSeparator(folder) + name;
     if (exists(path)) kit::os::services().removeFile(path);
     if (!exists(path)) return withExt ? name : stem;
   }
@@ -118,15 +63,17 @@ std::string freeName(const kit::Value& folderArg, const kit::Value& extArg,
 
 kit::Value QMAKETREEDIR(const std::string& folder) {
   std::error_code ec;
-  if (!folder.empty() && fs::is_directory(fs::path(folder), ec)) return {};
+  if (!folder.empty() && fs::is_directory(kit::os::fsPath(folder), ec)) return {};
   int result = 0;
   std::string cumulative;
   std::size_t from = 0;
   for (;;) {
-    const std::size_t cut = folder.find(kSep, from);
+    std::size_t cut = from;
+    while (cut < folder.size() && !kit::path::isSeparator(folder[cut])) ++cut;
+    if (cut == folder.size()) cut = std::string::npos;
     cumulative += folder.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
-    cumulative += kSep;
-    result = makeDir(cumulative);
+    cumulative += cut == std::string::npos ? kit::kPathSeparator : folder[cut];
+    result = kit::os::services().makeFolder(cumulative);
     if (cut == std::string::npos) break;
     from = cut + 1;
   }
@@ -168,8 +115,8 @@ int replaceFileUnlessHeld(const std::string& path, std::string_view bytes) {
   }
   if (rc == kit::os::kErrNone && hold > 0) {
     std::error_code ec;
-    const auto perms = fs::status(path, ec).permissions();
-    if (!ec) fs::permissions(temp, perms, ec);
+    const auto perms = fs::status(kit::os::fsPath(path), ec).permissions();
+    if (!ec) fs::permissions(kit::os::fsPath(temp), perms, ec);
   }
   if (rc != kit::os::kErrNone) {
     os.closeFile(out);
@@ -191,12 +138,13 @@ void QWRITEFILE(const std::string& name, const std::string& text) {
 
 void appendLogLine(const std::string& path, const std::string& line) {
   std::error_code ec;
+  const fs::path native = kit::os::fsPath(path);
   // A pipe or a device in the log's place would block or be swallowed.
-  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return;
+  if (fs::exists(native, ec) && !fs::is_regular_file(native, ec)) return;
   std::optional<std::string> old = kit::readWholeFile(path);
   if (!old) {
     // Only a file that is not there reads as empty.
-    if (fs::exists(path, ec) || ec) return;
+    if (fs::exists(native, ec) || ec) return;
     old.emplace();
   }
   kit::writeWholeFile(path, *old + line);
@@ -210,7 +158,8 @@ void QVALIDOWNLOAD(const std::string& folder, const std::string& name, const std
   const std::string downloaded = folder + name + extra;
   const std::string target = folder + name;
   std::error_code ec;
-  if (!fs::is_regular_file(downloaded, ec) || fs::file_size(downloaded, ec) == 0 || ec) return;
+  const fs::path native = kit::os::fsPath(downloaded);
+  if (!fs::is_regular_file(native, ec) || fs::file_size(native, ec) == 0 || ec) return;
   auto& os = kit::os::services();
   // One rename replaces the old file, so a failed rename keeps it; a file
   // someone holds open is not replaced under them.
@@ -218,19 +167,7 @@ void QVALIDOWNLOAD(const std::string& folder, const std::string& name, const std
   os.renameFile(downloaded, target);
 }
 
-std::string TEMPFILENAME() {
-#ifdef _WIN32
-  char dir[MAX_PATH] = {}, name[MAX_PATH] = {};
-  if (!::GetTempPathA(MAX_PATH, dir) || !::GetTempFileNameA(dir, "Q", 0, name)) return {};
-  return name;
-#else
-  std::string pattern = tempFolder() + "Q_XXXXXX.tmp";
-  const int fd = ::mkstemps(pattern.data(), 4);
-  if (fd < 0) return {};
-  ::close(fd);
-  return pattern;
-#endif
-}
+std::string TEMPFILENAME() { return kit::os::services().createTempFile(); }
 
 std::string QFILEUNIQUE(const kit::Value& folder, const kit::Value& ext, const kit::Value& root) {
   return freeName(folder, ext, root, "Q_", true);
@@ -254,17 +191,10 @@ std::string QFILETEMP() {
   return now.date().dtos() + time;
 }
 
-std::string QFILENAMEONLY(const std::string& path) {
-  std::string name = namePart(path);
-  if (const std::size_t dot = extensionDot(name); dot != std::string::npos) name.resize(dot);
-  return name;
-}
+std::string QFILENAMEONLY(const std::string& path) { return std::string(kit::path::stem(path)); }
 
 std::string QFILENAMEEXT(const std::string& path) {
-  const std::string name = namePart(path);
-  const std::size_t dot = extensionDot(name);
-  if (dot == std::string::npos) return name + ".";
-  return name.substr(0, dot) + "." + name.substr(dot + 1);
+  return std::string(kit::path::stem(path)) + "." + std::string(kit::path::extension(path));
 }
 
 std::string MASKBINDATA(std::string_view text) {

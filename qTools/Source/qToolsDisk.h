@@ -1,6 +1,7 @@
 // Disk and file-name helpers: folder trees, whole text files, free file
 // names, file-name parts, masking of two control bytes, the file manager and
-// drive space. Paths use the platform separator (kit::os::kPathSeparator).
+// drive space. New separators are the platform's (kit::kPathSeparator);
+// either slash splits a path.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "AppData.h"
 #include "Error.h"
 #include "LogDebug.h"
+#include "Os.h"
 #include "qToolsDisk.h"
 
 namespace qtools {
@@ -172,7 +173,7 @@ QUser& QUser::Open(const std::string& name) {
     keepForProcess(*previous);
   const std::string path = FileName(userName);
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  if (!std::filesystem::exists(kit::os::fsPath(path), ec)) {
     lOpen = false;
     nStatus = -1;
     lNuevo = true;

@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "Ini.h"
+#include "Path.h"
 #include "Quorel.h"
 
 namespace {
@@ -53,8 +54,8 @@ TEST(FolderSeparator, OneAtTheEndIsAddedOrDropped) {
       {"", S, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(quorel::WithSeparator(c.folder), c.with) << c.folder;
-    EXPECT_EQ(quorel::WithoutSeparator(c.folder), c.without) << c.folder;
+    EXPECT_EQ(kit::path::withSeparator(c.folder), c.with) << c.folder;
+    EXPECT_EQ(kit::path::withoutSeparator(c.folder), c.without) << c.folder;
   }
 }
 

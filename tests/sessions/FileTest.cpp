@@ -427,7 +427,7 @@ TEST(qFileSharing, OpenErrorsUseWindowsCodes) {
   EXPECT_LT(os.openFile(dir.file("missing"), 0, error), 0);
   EXPECT_EQ(error, 2);
   EXPECT_LT(os.openFile(dir.file("no/such/folder"), 0, error), 0);
-  EXPECT_EQ(error, 2);
+  EXPECT_EQ(error, 3);  // the folder is missing too: path not found, as Windows answers
   EXPECT_LT(os.openFile(dir.str(), 0, error), 0);  // a folder is not a file
   EXPECT_EQ(error, 5);
   qFile f;

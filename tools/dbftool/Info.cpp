@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "CodePage.h"
 #include "Commands.h"
 #include "DataSet.h"
 #include "Json.h"
@@ -22,7 +23,7 @@ int info(const Args& args) {
   char version[8];
   std::snprintf(version, sizeof version, "0x%02X", h.version);
   std::string out = "{";
-  out += "\"table\": " + jsonString(t.path());
+  out += "\"table\": " + jsonString(kit::toUtf8(t.path()));
   out += ", \"version\": " + jsonString(version);
   out += ", \"versionName\": " + jsonString(h.versionName());
   out += ", \"recordCount\": " + std::to_string(ds.RecCount());

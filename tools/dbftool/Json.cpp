@@ -3,9 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "CodePage.h"
 #include "JsonText.h"
+#include "Os.h"
+#include "Path.h"
+#include "TableError.h"
 
 namespace dbftool {
 
@@ -79,8 +83,12 @@ std::string jsonKeyValue(const kit::Value& v, const char* codePage) {
 }
 
 void openTable(kit::TDbfDataSet& ds, const std::string& arg) {
-  const bool hasFolder = arg.find('/') != std::string::npos || arg.find('\\') != std::string::npos;
-  ds.cName = hasFolder ? arg : "./" + arg;
+  // The command line spells names as the file system does.
+  const std::optional<std::string> name = kit::os::programName(std::string_view(arg));
+  if (!name)
+    kit::table::fail(kit::EG_OPEN, kit::os::describeName(std::string_view(arg)) +
+                                       ": the name cannot be written in Windows-1252");
+  ds.cName = kit::path::hasSeparator(*name) ? *name : "./" + *name;
   ds.lDisplayErrors = false;
   ds.Open();
 }

@@ -14,6 +14,7 @@
 
 #include "Commands.h"
 #include "Error.h"
+#include "Os.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: dbftool " << command->name << " " << command->arguments << "\n";
     return 2;
   } catch (const kit::Error& e) {
-    std::cerr << "dbftool: " << e.what() << "\n";
+    std::cerr << "dbftool: " << kit::os::terminalText(e.what()) << "\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "dbftool: " << e.what() << "\n";

@@ -19,6 +19,7 @@
 #include "Application.h"
 #include "CodePage.h"
 #include "Keys.h"
+#include "Os.h"
 #include "ProdCotizador.h"
 #include "QtKit.h"
 #include "Quorel.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   QTemporaryDir temp;
   if (!temp.isValid()) return 1;
   const std::string dir = temp.path().toStdString() + "/";
+  const std::string programDir = kit::os::programName(std::string_view(dir)).value_or(dir);
   {
     std::ofstream(dir + "screen.json") << "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"kiosk\", \"x\": 0, \"y\": 0, \"width\": "
                                        << width << ", \"height\": " << height
@@ -53,13 +55,16 @@ int main(int argc, char** argv) {
 
   QDir().mkpath(QString::fromStdString(dir + "Usuarios"));
   {
-    std::ofstream(dir + "Quorel.Ini") << "[DIR]\r\nDatos=" << demo << "Datos/\r\nUsuarios=" << dir
-                                      << "Usuarios/\r\nImagenes=" << demo << "Imagenes/\r\n";
+    // The settings file holds the program's Windows-1252 names.
+    const std::string demoName = kit::os::programName(std::string_view(demo)).value_or(demo);
+    std::ofstream(dir + "Quorel.Ini") << "[DIR]\r\nDatos=" << demoName << "Datos/\r\nUsuarios="
+                                      << programDir << "Usuarios/\r\nImagenes=" << demoName
+                                      << "Imagenes/\r\n";
   }
   static quorel::TAppData appData;
   kit::installAppData(&appData);
-  quorel::SetAppDirectory(dir);
-  qtools::QSETAPPDATA("DIR_Usuarios", kit::Value(dir + "Usuarios/"));
+  quorel::SetAppDirectory(programDir);
+  qtools::QSETAPPDATA("DIR_Usuarios", kit::Value(programDir + "Usuarios/"));
   {
     qtools::QUser user;
     user.lNuevo = true;

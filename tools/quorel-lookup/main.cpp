@@ -24,6 +24,8 @@
 
 #include "CodePage.h"
 #include "JsonText.h"
+#include "Os.h"
+#include "Path.h"
 #include "Utilerias.h"
 
 namespace {
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
   for (; i < args.size(); ++i) {
     if (args[i] == "--images" && i + 1 < args.size()) {
       images = args[++i];
-      if (!images.empty()) images = quorel::WithSeparator(images);
+      if (!images.empty()) images = kit::path::withSeparator(images);
     } else if (args[i] == "--pretty") {
       pretty = true;
     } else if (args[i] == "--") {
@@ -97,15 +99,24 @@ int main(int argc, char** argv) {
   // The kit takes a relative data folder from the program's folder; here it
   // is the caller's.
   std::error_code ec;
-  std::string dataDir = std::filesystem::absolute(args[i], ec).string();
-  if (ec) dataDir = args[i];
-  dataDir = quorel::WithSeparator(dataDir);
+  std::filesystem::path absolute = std::filesystem::absolute(args[i], ec);
+  if (ec) absolute = args[i];
+  // The command line spells folders as the file system does.
+  const std::optional<std::string> dataName = kit::os::fromFsPath(absolute);
+  const std::optional<std::string> imagesName = kit::os::programName(std::string_view(images));
+  if (!dataName || !imagesName) {
+    std::cerr << "quorel-lookup: "
+              << kit::os::terminalText(!dataName ? kit::os::describeFsPath(absolute)
+                                                 : kit::os::describeName(std::string_view(images)))
+              << ": the name cannot be written in Windows-1252\n";
+    return 2;
+  }
+  const std::string dataDir = kit::path::withSeparator(*dataName);
   const std::vector<std::string> codes(args.begin() + static_cast<long>(i) + 1, args.end());
 
   int status = 0;
   {
-    quorel::ArticleLookup lookup(
-        {kit::fromUtf8(dataDir, "CP1252"), kit::fromUtf8(images, "CP1252"), "DBFCDX"});
+    quorel::ArticleLookup lookup({dataDir, *imagesName, "DBFCDX"});
     lookup.Open();
     const auto answer = [&](const std::string& code) {
       const quorel::LookupResult r = lookup.CodigoBuscar(kit::fromUtf8(code, lookup.CodePage().c_str()));
