@@ -1,4 +1,4 @@
-// The kiosk's article lookup on the fixture shop, and what it does when the
+// The kiosk's article lookup on the sample shop, and what it does when the
 // product tables cannot be read.
 #include <gtest/gtest.h>
 
@@ -45,8 +45,7 @@ TEST(SearchKey, FifteenPositionsExactly) {
   EXPECT_EQ(quorel::SearchKey(" a "), " a             ");
 }
 
-TEST(ArticleLookup, CodesOfTheFixtureShop) {
-  REQUIRE_FIXTURES();
+TEST(ArticleLookup, CodesOfTheSampleShop) {
   ScopedAppData app;
   kioskSettings(app.data);
   ArticleLookup lookup;
@@ -94,7 +93,6 @@ TEST(ArticleLookup, CodesOfTheFixtureShop) {
 }
 
 TEST(ArticleLookup, DisplayTexts) {
-  REQUIRE_FIXTURES();
   ScopedAppData app;
   kioskSettings(app.data, "  /srv/fotos/");
   ArticleLookup lookup;
@@ -125,7 +123,6 @@ TEST(ArticleLookup, DisplayTexts) {
 }
 
 TEST(ArticleLookup, SoftSeekTakesTheTrimmedCodeAsAPrefix) {
-  REQUIRE_FIXTURES();
   ScopedAppData app;
   kioskSettings(app.data);
   ArticleLookup lookup;
@@ -136,7 +133,6 @@ TEST(ArticleLookup, SoftSeekTakesTheTrimmedCodeAsAPrefix) {
 }
 
 TEST(ArticleLookup, PriceLevelsOfParams) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("levels");
   rdd_test::copyShop(dir.path(), false);
   struct Case {
@@ -176,7 +172,6 @@ TEST(ArticleLookup, PriceLevelsOfParams) {
 }
 
 TEST(ArticleLookup, APriceLevelChangedWhileRunningShowsAtTheNextLookup) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("levelchange");
   rdd_test::copyShop(dir.path(), false);
   rdd_test::writeParams(dir.path() / "Params.dbf", 3);
@@ -191,7 +186,6 @@ TEST(ArticleLookup, APriceLevelChangedWhileRunningShowsAtTheNextLookup) {
 }
 
 TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("missing");
   rdd_test::copyShop(dir.path());
   for (const char* table : {"Articulo.dbf", "ArtSinnm.dbf", "Params.dbf"}) {
@@ -227,7 +221,6 @@ TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
 }
 
 TEST(ArticleLookup, DataFolderMissingAtStart) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("nofolder");
   const fs::path shop = dir.path() / "datos";
   ScopedAppData app;
@@ -242,7 +235,6 @@ TEST(ArticleLookup, DataFolderMissingAtStart) {
 }
 
 TEST(ArticleLookup, DamagedIndexIsUnavailableNotNotFound) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("damaged");
   rdd_test::copyShop(dir.path());
   ScopedAppData app;
