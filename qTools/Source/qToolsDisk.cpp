@@ -53,7 +53,7 @@ int makeDir(const std::string& path) {
 std::string tempFolder() {
   std::error_code ec;
   std::string dir = fs::temp_directory_path(ec).string();
-  if (ec || dir.empty()) dir = ".";
+  if (ec || dir.empty()) dir.assign(1, '.');
   if (dir.back() != kSep) dir += kSep;
   return dir;
 }
