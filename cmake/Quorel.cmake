@@ -13,3 +13,25 @@ function(quorel_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
+
+# quorel_test(NAME SOURCES src... [LIBS lib...] [DEPENDS target...] [DEFINES def...] [ENV VAR=value...]):
+# a test program linked with the test support and every library, whose
+# GoogleTest cases CTest finds and runs (Qt on its offscreen platform, plus ENV).
+function(quorel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS;DEFINES;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorel_test_support quorel_warnings)
+  if(ARG_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  if(ARG_ENV)
+    # GoogleTest of CMake 3.25 splits a list-valued ENVIRONMENT property into
+    # separate properties; the program is started through `cmake -E env` instead.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ARG_ENV})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
+endfunction()

@@ -22,7 +22,7 @@ min_time="${BENCH_MIN_TIME:-0.5}"
 sizes=("$@")
 ((${#sizes[@]})) || sizes=(10000 100000 1000000)
 
-[[ -f "$build/build.ninja" ]] || cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+[[ -f "$build/build.ninja" ]] || cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOREL_WERROR=ON >/dev/null
 cmake --build "$build" --parallel 2 --target shopgen bench_lookup
 
 data="$build/bench-data"

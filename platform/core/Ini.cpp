@@ -90,12 +90,9 @@ TIni::Model TIni::parse(const std::string& bytes) {
       line.text = bytes.substr(from);
       from = bytes.size();
     } else {
-      std::size_t end = nl;
-      line.eol = "\n";
-      if (end > from && bytes[end - 1] == '\r') {
-        --end;
-        line.eol = "\r\n";
-      }
+      const bool crlf = nl > from && bytes[nl - 1] == '\r';
+      const std::size_t end = crlf ? nl - 1 : nl;
+      line.eol = std::string(crlf ? "\r\n" : "\n");
       line.text = bytes.substr(from, end - from);
       from = nl + 1;
     }

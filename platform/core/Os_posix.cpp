@@ -458,8 +458,9 @@ class PosixServices final : public Services {
     }
     std::string target = nativeName(folder);
     if (target.empty()) {
-      if (passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir) target = pw->pw_dir;
-      if (target.empty()) target = "/";
+      // Moved in whole: assigning the literal trips g++ 12's -Wrestrict at -O3.
+      const passwd* pw = getpwuid(geteuid());
+      target = pw && pw->pw_dir && *pw->pw_dir ? std::string(pw->pw_dir) : std::string("/");
     }
     std::vector<char*> argv{program.data(), target.data(), nullptr};
     pid_t pid = 0;

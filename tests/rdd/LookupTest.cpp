@@ -1,4 +1,4 @@
-// The kiosk's article lookup on the fixture shop, and what it does when the
+// The kiosk's article lookup on the sample shop, and what it does when the
 // product tables cannot be read.
 #include <gtest/gtest.h>
 
@@ -37,8 +37,7 @@ TEST(SearchKey, FifteenPositionsExactly) {
   EXPECT_EQ(quorel::SearchKey(" a "), " a             ");
 }
 
-TEST(ArticleLookup, CodesOfTheFixtureShop) {
-  REQUIRE_FIXTURES();
+TEST(ArticleLookup, CodesOfTheSampleShop) {
   ArticleLookup lookup({rdd_test::shopDir().string() + "/", ""});
   ASSERT_TRUE(lookup.Open());
 
@@ -84,7 +83,7 @@ TEST(ArticleLookup, CodesOfTheFixtureShop) {
 }
 
 TEST(ArticleLookup, DisplayTexts) {
-  REQUIRE_FIXTURES();
+
   ArticleLookup lookup({rdd_test::shopDir().string() + "/", "  /srv/fotos/"});
   ASSERT_TRUE(lookup.Open());
 
@@ -113,7 +112,7 @@ TEST(ArticleLookup, DisplayTexts) {
 }
 
 TEST(ArticleLookup, SoftSeekTakesTheTrimmedCodeAsAPrefix) {
-  REQUIRE_FIXTURES();
+
   ArticleLookup lookup({rdd_test::shopDir().string() + "/", ""});
   ASSERT_TRUE(lookup.Open());
   EXPECT_TRUE(lookup.CodigoSeek("  7501000111  ", true));
@@ -122,7 +121,6 @@ TEST(ArticleLookup, SoftSeekTakesTheTrimmedCodeAsAPrefix) {
 }
 
 TEST(ArticleLookup, PriceLevelsOfParams) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("levels");
   rdd_test::copyShop(dir.path(), false);
   struct Case {
@@ -160,7 +158,6 @@ TEST(ArticleLookup, PriceLevelsOfParams) {
 }
 
 TEST(ArticleLookup, APriceLevelChangedWhileRunningShowsAtTheNextLookup) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("levelchange");
   rdd_test::copyShop(dir.path(), false);
   rdd_test::writeParams(dir.path() / "Params.dbf", 3);
@@ -173,7 +170,6 @@ TEST(ArticleLookup, APriceLevelChangedWhileRunningShowsAtTheNextLookup) {
 }
 
 TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("missing");
   rdd_test::copyShop(dir.path());
   for (const char* table : {"Articulo.dbf", "ArtSinnm.dbf", "Params.dbf"}) {
@@ -207,7 +203,6 @@ TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
 }
 
 TEST(ArticleLookup, DataFolderMissingAtStart) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("nofolder");
   const fs::path shop = dir.path() / "datos";
   kit::DebugLines log;
@@ -220,7 +215,6 @@ TEST(ArticleLookup, DataFolderMissingAtStart) {
 }
 
 TEST(ArticleLookup, DamagedIndexIsUnavailableNotNotFound) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("damaged");
   rdd_test::copyShop(dir.path());
   kit::DebugLines log;

@@ -1,5 +1,6 @@
-// quorel-lookup run as a real process over the fixture shop: it must print
-// what the fixture says the kiosk shows for every probe code.
+// quorel-lookup run as a real process: over the shop another program wrote
+// (../shared/fixtures) it must print what that program computed the kiosk
+// shows for every probe code; over the sample shop, what the table below says.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -67,7 +68,7 @@ ToolRun runTool(const std::vector<std::string>& args) {
 using testing_support::readFile;
 
 QJsonArray expectedProbes() {
-  const std::string text = readFile(rdd_test::shopDir() / "expected.json");
+  const std::string text = readFile(rdd_test::fixtureShopDir() / "expected.json");
   return QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
 }
 
@@ -90,7 +91,7 @@ TEST(QuorelLookup, PrintsWhatTheKioskShowsForEveryProbe) {
   REQUIRE_FIXTURES();
   const QJsonArray probes = expectedProbes();
   ASSERT_GT(probes.size(), 0);
-  std::vector<std::string> args = {rdd_test::shopDir().string()};
+  std::vector<std::string> args = {rdd_test::fixtureShopDir().string()};
   for (const std::string& code : probeCodes(probes)) args.push_back(code);
 
   const ToolRun run = runTool(args);
@@ -117,16 +118,58 @@ TEST(QuorelLookup, PrintsWhatTheKioskShowsForEveryProbe) {
 
 TEST(QuorelLookup, PrettyOutputIsTheFixtureToTheCharacter) {
   REQUIRE_FIXTURES();
-  const std::string expected = readFile(rdd_test::shopDir() / "expected.json");
-  std::vector<std::string> args = {"--pretty", rdd_test::shopDir().string()};
+  const std::string expected = readFile(rdd_test::fixtureShopDir() / "expected.json");
+  std::vector<std::string> args = {"--pretty", rdd_test::fixtureShopDir().string()};
   for (const std::string& code : probeCodes(expectedProbes())) args.push_back(code);
   const ToolRun run = runTool(args);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, expected);
 }
 
+// What the kiosk shows for codes of the sample shop, worked out by hand from
+// its rows (price level 3, tax on top; stock and price in 15 positions).
+TEST(QuorelLookup, PrintsWhatTheKioskShowsOnTheSampleShop) {
+  const struct {
+    const char* code;
+    const char* line;  // UTF-8
+  } cases[] = {
+      {"7501055300075",
+       R"({"code": "7501055300075", "found": true, "recno": 1, "descrip": "Leche entera 1 lt.", "unimedida": "LT", )"
+       R"("existencia": "        116.000", "precio": "          20.50", "foto": "leche.jpg"})"},
+      {"sin-jamon",  // a synonym: 43.10 plus 16 %
+       R"({"code": "sin-jamon", "found": true, "recno": 2, "descrip": "Jamón de pavo rebanado 250 g", )"
+       R"("unimedida": "PZA", "existencia": "      1,234.500", "precio": "          50.00", "foto": "jamon.jpg"})"},
+      {"7501000913602",  // no photo of its own
+       R"({"code": "7501000913602", "found": true, "recno": 3, "descrip": "Piña en almíbar 800 g", )"
+       R"("unimedida": "LATA", "existencia": "          0.500", "precio": "          34.80", "foto": "NoImagen.jpg"})"},
+      {"abc-01",  // 8 % tax
+       R"({"code": "abc-01", "found": true, "recno": 6, "descrip": "Código en minúsculas", "unimedida": "KG", )"
+       R"("existencia": "          3.250", "precio": "          12.42", "foto": "NoImagen.jpg"})"},
+      {"7500000000105",  // all forty characters, and a million in stock
+       R"({"code": "7500000000105", "found": true, "recno": 11, "descrip": "Descripción larga que ocupa cuarenta ca", )"
+       R"("unimedida": "CAJA", "existencia": "  1,000,000.000", "precio": "           1.16", "foto": "larga.jpg"})"},
+      {"7500000000099", R"({"code": "7500000000099", "found": false})"},    // deleted
+      {"7500000000099X", R"({"code": "7500000000099X", "found": false})"},  // synonym of the deleted one
+      {"7509999999999", R"({"code": "7509999999999", "found": false})"},    // synonym of no article
+  };
+  std::vector<std::string> args = {rdd_test::shopDir().string()};
+  for (const auto& c : cases) args.push_back(c.code);
+  const ToolRun run = runTool(args);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> printed = lines(run.out);
+  ASSERT_EQ(printed.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].code);
+    const QJsonObject want = QJsonDocument::fromJson(QByteArray(cases[i].line)).object();
+    ASSERT_FALSE(want.isEmpty());
+    const QJsonObject got = QJsonDocument::fromJson(QByteArray::fromStdString(printed[i])).object();
+    EXPECT_EQ(got.keys(), want.keys()) << printed[i];
+    for (const QString& key : want.keys())
+      EXPECT_EQ(got.value(key), want.value(key)) << key.toStdString() << ": " << printed[i];
+  }
+}
+
 TEST(QuorelLookup, ImagesFolderRelativeDataFolderAndUnreadableTables) {
-  REQUIRE_FIXTURES();
   ToolRun run = runTool({"--images", "/srv/fotos", rdd_test::shopDir().string(), "A1", "abc-01", "a1"});
   EXPECT_EQ(run.status, 0);
   const auto printed = lines(run.out);

@@ -144,7 +144,6 @@ TEST(QDBUSE, UnknownFamilyComplainsTwiceThenTakesTheTableRoute) {
 }
 
 TEST(QDBUSE, KioskSettingsOpenTheTable) {
-  REQUIRE_FIXTURES();
   ScopedAppData app;
   app.data.AddData("RDD", kit::Value("Oracle"));  // not read: cDriver is set
   app.data.AddData("cDriver", kit::Value("DBFCDX"));
@@ -166,7 +165,6 @@ TEST(QDBUSE, KioskSettingsOpenTheTable) {
 }
 
 TEST(QNETUSE, DefaultsAndTrailingBlanks) {
-  REQUIRE_FIXTURES();
   ScopedAppData app;
   app.data.AddData("RDD", kit::Value("DBFCDX"));
   Owner owner;
@@ -232,7 +230,6 @@ TEST(QNETUSE, FailureGoesToTheDebugOutputInSixLines) {
 }
 
 TEST(QNETUSE, ExclusiveOpeningFailsWhileTheTableIsInUse) {
-  REQUIRE_FIXTURES();
   ScopedAppData app;
   app.data.AddData("RDD", kit::Value("DBFCDX"));
   Owner owner;
@@ -264,7 +261,6 @@ TEST(QNETUSE, DataSourceOfAnotherKindIsAFailure) {
 }
 
 TEST(QNETUSE, OnlyTheDbfcdxFamilyMakesDatasets) {
-  REQUIRE_FIXTURES();
   for (const char* rdd : {"ADS", "SQL", "dbfcdx", ""}) {
     ScopedAppData app;
     app.data.AddData("RDD", kit::Value(rdd));

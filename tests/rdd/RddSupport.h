@@ -12,6 +12,7 @@
 #include "Application.h"
 #include "Keys.h"
 #include "Modal.h"
+#include "SampleShop.h"
 #include "TestSupport.h"
 #include "qMessage.h"
 #include "qRDD.h"
@@ -61,18 +62,21 @@ class Owner : public kit::Object {
 // window kit's one serves both.
 inline void ensureQtCore() { kit::Application(); }
 
-inline std::filesystem::path shopDir() { return testing_support::fixturesDir() / "shop-basic"; }
+// The sample shop (SampleShop.h).
+inline const std::filesystem::path& shopDir() { return sampleshop::dir(); }
 
-// Copies the fixture shop's tables (not Params) into a scratch folder, so a
-// test can remove, damage or restore them.
+// The same shop as another program wrote it, in ../shared/fixtures (empty
+// path when absent).
+inline std::filesystem::path fixtureShopDir() {
+  const auto dir = testing_support::fixturesDir();
+  return dir.empty() ? dir : dir / "shop-basic";
+}
+
+// Copies the sample shop's tables (Params too, when asked) into a scratch
+// folder, so a test can remove, damage or restore them.
 inline void copyShop(const std::filesystem::path& to, bool withParams = true) {
-  namespace fs = std::filesystem;
-  for (const char* f : {"Articulo.dbf", "Articulo.cdx", "Articulo.fpt", "ArtSinnm.dbf",
-                        "ArtSinnm.cdx", "Params.dbf"}) {
-    if (!withParams && std::string(f) == "Params.dbf") continue;
-    fs::copy_file(shopDir() / f, to / f, fs::copy_options::overwrite_existing);
-    fs::permissions(to / f, fs::perms::owner_read | fs::perms::owner_write);
-  }
+  if (withParams) sampleshop::copyTables(to, {"Articulo", "ArtSinnm", "Params"});
+  else sampleshop::copyTables(to, {"Articulo", "ArtSinnm"});
 }
 
 // Writes a Params table (dBase III, Windows-1252, no index) with PRECIOVTA N1;

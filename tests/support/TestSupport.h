@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -38,9 +39,14 @@ class ScratchDir {
 };
 
 // ../shared/fixtures beside the project, or empty when it is absent.
+// QUOREL_FIXTURES_DIR, when set, names another folder (a missing one, or an
+// empty value, runs the tests as a clone with nothing beside it would).
 inline std::filesystem::path fixturesDir() {
-  const auto dir = std::filesystem::path(QUOREL_SOURCE_DIR) / ".." / "shared" / "fixtures";
-  return std::filesystem::exists(dir) ? std::filesystem::canonical(dir) : std::filesystem::path();
+  std::filesystem::path dir = std::filesystem::path(QUOREL_SOURCE_DIR) / ".." / "shared" / "fixtures";
+  if (const char* other = std::getenv("QUOREL_FIXTURES_DIR")) dir = other;
+  std::error_code ec;
+  return !dir.empty() && std::filesystem::is_directory(dir, ec) ? std::filesystem::canonical(dir)
+                                                               : std::filesystem::path();
 }
 
 }  // namespace testing_support
@@ -49,5 +55,5 @@ inline std::filesystem::path fixturesDir() {
 #define REQUIRE_FIXTURES()                                               \
   do {                                                                   \
     if (::testing_support::fixturesDir().empty())                        \
-      GTEST_SKIP() << "../shared/fixtures is not beside the project";    \
+      GTEST_SKIP() << "../shared/fixtures not beside the clone";    \
   } while (0)

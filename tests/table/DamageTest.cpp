@@ -69,14 +69,11 @@ int exercise(const std::string& dbf, std::string* what = nullptr) {
 
 class DamagedShop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (testing_support::fixturesDir().empty()) GTEST_SKIP() << "no fixtures";
-  }
   // A fresh copy of the shop's Articulo in its own folder.
   std::string freshCopy() {
     const std::string d = dir_.file("copy" + std::to_string(++copies_));
     std::filesystem::create_directories(d);
-    tabletest::copyTable("shop-basic/Articulo", d, "Articulo");
+    tabletest::copyTable(tabletest::shopTable("Articulo"), d, "Articulo");
     return d + "/Articulo";
   }
   testing_support::ScratchDir dir_{"damage"};
@@ -97,7 +94,7 @@ TEST_F(DamagedShop, CutShort) {
       {".cdx", 0, Open},    {".cdx", 100, Open}, {".cdx", 512, Open},  {".cdx", 1024, Open},
       {".cdx", 1500, Open}, {".cdx", 2600, -1},  {".cdx", 5000, -1},   {".cdx", 9000, -1},
       {".fpt", 0, Open},    {".fpt", 4, Open},   {".fpt", 100, Memo},  {".fpt", 512, Memo},
-      {".fpt", 1030, Memo},
+      {".fpt", 540, Memo},  // inside the one memo (512 to 548)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ext) + " cut to " + std::to_string(c.length));
@@ -134,7 +131,8 @@ TEST_F(DamagedShop, CutWhileOpen) {
 TEST_F(DamagedShop, WrongBytes) {
   // Offsets in the shop's files: the CDX's tag directory leaf at 1024, tag
   // CODIGO's header at 1536 and its root leaf at 2560; the FPT's first memo
-  // at 1024; record 1 of the DBF at 578, its NOTAS pointer at 578+222.
+  // at 512, right after its header; record 1 of the DBF at 578, its NOTAS
+  // pointer at 578+222.
   const struct {
     const char* ext;
     std::size_t offset;
@@ -158,7 +156,7 @@ TEST_F(DamagedShop, WrongBytes) {
       {".cdx", 2560 + 8, std::string("\x00\x0A\x00\x00", 4), Seek},  // right sibling is itself
       {".cdx", 2560 + 24, "\xFF\xFF\xFF", Seek},          // entry sizes beyond the key
       {".fpt", 6, std::string("\x00\x00", 2), Open},      // block size 0
-      {".fpt", 1024 + 4, "\x7F\xFF\xFF\xFF", Memo},       // memo longer than the file
+      {".fpt", 512 + 4, "\x7F\xFF\xFF\xFF", Memo},        // memo longer than the file
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ext) + " at " + std::to_string(c.offset));

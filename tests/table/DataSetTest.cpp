@@ -47,8 +47,7 @@ struct ShownErrors {
 }  // namespace
 
 TEST(DataSet, CreateOpensWhenAskedAndStandsOnTheTopRecord) {
-  REQUIRE_FIXTURES();
-  auto src = source(tabletest::fixture("shop-basic") + "/");
+  auto src = source(sampleshop::dir().string() + "/");
   auto closed = dataset(src, "Articulo", false);
   closed->Create();
   EXPECT_FALSE(closed->lOpen);
@@ -73,8 +72,7 @@ TEST(DataSet, CreateOpensWhenAskedAndStandsOnTheTopRecord) {
 }
 
 TEST(DataSet, FieldsReadByNameAsTheirKinds) {
-  REQUIRE_FIXTURES();
-  auto art = dataset(source(tabletest::fixture("shop-basic")), "Articulo", true);
+  auto art = dataset(source(sampleshop::dir().string()), "Articulo", true);
   art->Create();
   art->OrdSetFocus("Codigo");
   ASSERT_TRUE(art->Seek(Value("7501055300075  ")));
@@ -119,9 +117,8 @@ TEST(DataSet, FieldsReadByNameAsTheirKinds) {
 }
 
 TEST(DataSet, FailuresWhileOpeningAreRaisedAndRecorded) {
-  REQUIRE_FIXTURES();
   ShownErrors shown;
-  auto src = source(tabletest::fixture("shop-basic"));
+  auto src = source(sampleshop::dir().string());
 
   auto missing = dataset(src, "NoExiste", true);
   try {
@@ -148,7 +145,7 @@ TEST(DataSet, FailuresWhileOpeningAreRaisedAndRecorded) {
 
   // A data source not created: recorded with it and shown by it.
   auto idle = std::make_shared<kit::TCdxDataSource>();
-  idle->cConnect = tabletest::fixture("shop-basic");
+  idle->cConnect = sampleshop::dir().string();
   auto early = dataset(idle, "Articulo", true);
   shown.shown.clear();
   EXPECT_NO_THROW(early->Create());
@@ -169,11 +166,10 @@ TEST(DataSet, FailuresWhileOpeningAreRaisedAndRecorded) {
 }
 
 TEST(DataSet, FilesAreFoundWithoutRegardToLetterCase) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("case");
   std::filesystem::create_directories(dir.path() / "Datos");
   const std::string folder = (dir.path() / "Datos").string();
-  tabletest::copyTable("shop-basic/Articulo", folder, "ARTICULO");  // .DBF .CDX .FPT
+  tabletest::copyTable(tabletest::shopTable("Articulo"), folder, "ARTICULO");  // .DBF .CDX .FPT
   std::filesystem::rename(folder + "/ARTICULO.CDX", folder + "/articulo.cdx");
   std::filesystem::rename(folder + "/ARTICULO.FPT", folder + "/Articulo.Fpt");
   // The folder named in another case, with Windows separators.
@@ -189,7 +185,6 @@ TEST(DataSet, FilesAreFoundWithoutRegardToLetterCase) {
 }
 
 TEST(DataSet, AnEmptyOrDottedFolderIsThePrograms) {
-  REQUIRE_FIXTURES();
   const std::string programFolder = kit::executableDir();
   EXPECT_TRUE(std::filesystem::exists(programFolder + "test_table"));
   kit::TCdxDataSource s;
@@ -199,7 +194,7 @@ TEST(DataSet, AnEmptyOrDottedFolderIsThePrograms) {
 
   const std::string sub = "quorel-table-test-" + std::to_string(::getpid());
   std::filesystem::create_directories(programFolder + sub);
-  tabletest::copyTable("shop-basic/Params", programFolder + sub, "Params");
+  tabletest::copyTable(tabletest::shopTable("Params"), programFolder + sub, "Params");
   auto ds = dataset(source(".\\" + sub + "\\"), "params", true);
   ds->Create();
   EXPECT_TRUE(ds->lOpen);

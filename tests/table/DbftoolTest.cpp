@@ -30,10 +30,9 @@ int lineCount(const std::string& s) { return static_cast<int>(std::count(s.begin
 }  // namespace
 
 TEST(Dbftool, InfoDescribesTheTable) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("tool");
   const auto r = runCommand(quote(tabletest::dbftoolPath()) + " info " +
-                                quote(tabletest::fixture("shop-basic/Articulo.dbf")),
+                                quote(tabletest::shopTable("Articulo") + ".dbf"),
                             dir.str());
   ASSERT_EQ(r.status, 0) << r.err;
   const QJsonObject info = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
@@ -83,10 +82,9 @@ TEST(Dbftool, KeysListTheTagAsTheOtherRuntimeDoes) {
 }
 
 TEST(Dbftool, SeekShowsTheRecordItStandsOn) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("tool");
   const std::string tool = quote(tabletest::dbftoolPath());
-  const std::string articulo = quote(tabletest::fixture("shop-basic/Articulo.dbf"));
+  const std::string articulo = quote(tabletest::shopTable("Articulo") + ".dbf");
 
   auto r = runCommand(tool + " seek " + articulo + " Codigo 7501000111206", dir.str());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -123,10 +121,9 @@ TEST(Dbftool, SeekShowsTheRecordItStandsOn) {
 }
 
 TEST(Dbftool, FailuresAreOneLineAndANonZeroStatus) {
-  REQUIRE_FIXTURES();
   testing_support::ScratchDir dir("tool");
   const std::string tool = quote(tabletest::dbftoolPath());
-  tabletest::copyTable("shop-basic/Articulo", dir.str(), "Articulo");
+  tabletest::copyTable(tabletest::shopTable("Articulo"), dir.str(), "Articulo");
   std::string cdx = testing_support::readFile(dir.file("Articulo.cdx"));
   cdx[1024 + 2] = '\xFF';
   cdx[1024 + 3] = '\xFF';

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -62,14 +63,13 @@ std::string pad15(std::string s) {
   return s;
 }
 
-// The CODIGO entries of the shop's Articulo (raw key, recno).
+// The CODIGO entries of the shop's Articulo (raw key, recno), deleted
+// records too, in key order: from the shop's rows.
 std::vector<std::pair<std::string, std::uint32_t>> codigoEntries() {
-  auto t = Table::open(tabletest::fixture("shop-basic/Articulo.dbf"));
   std::vector<std::pair<std::string, std::uint32_t>> out;
-  t->walk(t->tagIndex("CODIGO"), [&](std::uint32_t r, const unsigned char* k) {
-    out.push_back({std::string(reinterpret_cast<const char*>(k), 15), r});
-    return true;
-  });
+  std::uint32_t recno = 0;
+  for (const auto& a : sampleshop::articles()) out.push_back({pad15(a.codigo), ++recno});
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -82,8 +82,7 @@ std::string codigoIndex(const std::vector<std::pair<std::string, std::uint32_t>>
 class LiveShop : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing_support::fixturesDir().empty()) GTEST_SKIP() << "no fixtures";
-    tabletest::copyTable("shop-basic/Articulo", dir_.str(), "Articulo");
+    tabletest::copyTable(tabletest::shopTable("Articulo"), dir_.str(), "Articulo");
     dbf_ = dir_.file("Articulo.dbf");
     cdx_ = dir_.file("Articulo.cdx");
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "CodePage.h"
 #include "DataSet.h"
 #include "Table.h"
 #include "TableBuilder.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::shared_ptr<kit::TDbfDataSet> openShop(const char* name) {
   auto source = std::make_shared<kit::TCdxDataSource>();
-  source->cConnect = tabletest::fixture("shop-basic");
+  source->cConnect = sampleshop::dir().string();
   source->Create();
   auto ds = std::make_shared<kit::TDbfDataSet>();
   ds->oDataSource = source;
@@ -36,13 +37,50 @@ std::string pad15(std::string s) {
   return s;
 }
 
+// The live records of the sample shop's Articulo in the order of a tag,
+// worked out from its rows: key order, record order among equal keys, all of
+// it backwards for the descending ALTA.
+std::vector<std::uint32_t> liveOrder(const std::string& tag) {
+  const auto& rows = sampleshop::articles();
+  const auto padded = [](const char* utf8, std::size_t width) {
+    std::string s = kit::fromUtf8(utf8, "CP1252");
+    s.resize(width, ' ');
+    return s;
+  };
+  const auto upperAscii = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  };
+  std::vector<std::pair<std::string, std::uint32_t>> keyed;
+  for (std::uint32_t r = 1; r <= rows.size(); ++r) {
+    const auto& a = rows[r - 1];
+    if (a.deleted) continue;
+    std::string key;
+    if (tag == "CODIGO") key = padded(a.codigo, 15);
+    else if (tag == "DESCRIP") key = upperAscii(padded(a.descrip, 40));
+    else if (tag == "LINEA") key = padded(a.linea, 5) + padded(a.codigo, 15);
+    else if (tag == "ALTA") key = std::to_string(a.alta);
+    else {
+      char buf[32];  // stock from -5 to a million: an offset makes text order number order
+      std::snprintf(buf, sizeof buf, "%020.3f", a.existencia + 1e9);
+      key = buf;
+    }
+    keyed.push_back({key, r});
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> out;
+  for (const auto& k : keyed) out.push_back(k.second);
+  if (tag == "ALTA") std::reverse(out.begin(), out.end());
+  return out;
+}
+
 constexpr long kUnchanged = -1;  // the record stood on before the seek
 constexpr long kEnd = 0;         // at the end (Eof)
 
 }  // namespace
 
 TEST(Seek, ExactPartialAndSoftOnACharacterTag) {
-  REQUIRE_FIXTURES();
   auto ds = openShop("Articulo");
   ds->OrdSetFocus("codigo");
   const struct {
@@ -87,7 +125,6 @@ TEST(Seek, ExactPartialAndSoftOnACharacterTag) {
 }
 
 TEST(Seek, NumericAndDescendingDateTags) {
-  REQUIRE_FIXTURES();
   auto ds = openShop("Articulo");
   EXPECT_EQ(ds->OrdName(), "ALTA");  // the first tag in the directory
   ds->OrdSetFocus("Existencia");
@@ -149,15 +186,12 @@ TEST(Seek, NumericAndDescendingDateTags) {
 }
 
 TEST(Seek, MovesInIndexAndNaturalOrderPassOverDeletedRecords) {
-  REQUIRE_FIXTURES();
   auto ds = openShop("Articulo");
-  const auto expected = tabletest::loadKeys(tabletest::fixture("shop-basic/keys/Articulo.json"));
-  for (const auto& tag : expected) {
-    SCOPED_TRACE(tag.name);
-    std::vector<std::uint32_t> live;
-    for (const auto& e : tag.entries)
-      if (e.first != 10) live.push_back(e.first);  // record 10 is deleted
-    ds->OrdSetFocus(tag.name);
+  for (const char* tag : {"CODIGO", "DESCRIP", "LINEA", "EXISTENCIA", "ALTA"}) {
+    SCOPED_TRACE(tag);
+    const std::vector<std::uint32_t> live = liveOrder(tag);
+    ASSERT_EQ(live.size(), 29u);
+    ds->OrdSetFocus(tag);
     std::vector<std::uint32_t> forward, backward;
     for (ds->GoTop(); !ds->Eof(); ds->Skip(1)) forward.push_back(ds->RecNo());
     EXPECT_EQ(forward, live);
@@ -191,7 +225,6 @@ TEST(Seek, MovesInIndexAndNaturalOrderPassOverDeletedRecords) {
 }
 
 TEST(Seek, DuplicateKeysInRecordOrder) {
-  REQUIRE_FIXTURES();
   auto ds = openShop("ArtSinnm");
   ds->OrdSetFocus("CODIGO");
   ASSERT_TRUE(ds->Seek(Value(pad15("7501055300075"))));

@@ -1,5 +1,5 @@
-// Helpers shared by the table tests: fixture paths, copies of fixture tables
-// into scratch folders, child processes and the keys listings of fixtures.
+// Helpers shared by the table tests: the sample shop and fixture paths,
+// copies of tables into scratch folders, child processes and the keys listings of fixtures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,21 +17,25 @@
 #include <string>
 #include <vector>
 
+#include "SampleShop.h"
 #include "TestSupport.h"
 
 namespace tabletest {
 
+// A file of the other programs' tables in ../shared/fixtures.
 inline std::string fixture(const std::string& relative) {
   return (testing_support::fixturesDir() / relative).string();
 }
 
-// Copies TABLE.dbf and its .cdx/.fpt (when present) from a fixture folder
-// into `dir`, under the names given (letter case as asked).
-inline void copyTable(const std::string& fixtureBase, const std::string& dir,
-                      const std::string& newBase) {
+// A table of the sample shop (no extension: TABLE.dbf and its companions).
+inline std::string shopTable(const std::string& name) { return (sampleshop::dir() / name).string(); }
+
+// Copies BASE.dbf and its .cdx/.fpt (when present) into `dir`, under the
+// names given (letter case as asked).
+inline void copyTable(const std::string& base, const std::string& dir, const std::string& newBase) {
   namespace fs = std::filesystem;
   for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
-    const fs::path from = fixture(fixtureBase + ext);
+    const fs::path from = base + ext;
     if (!fs::exists(from)) continue;
     std::string suffix = ext;
     if (!newBase.empty() && std::isupper(static_cast<unsigned char>(newBase.back())))

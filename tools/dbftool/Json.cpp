@@ -60,7 +60,13 @@ std::string jsonFieldValue(const kit::Value& v, const kit::FieldInfo& f, const c
     case kit::Kind::Number: return jsonNumber(v.asNumber(), v.decimals());
     case kit::Kind::Timestamp: return jsonString(timestampText(v.asTimestamp()));
     case kit::Kind::Text:
-      if (binaryType(f)) return jsonString("(" + std::to_string(v.asText().size()) + " bytes)");
+      if (binaryType(f)) {
+        // Appended piece by piece: "(" + text trips g++ 12's -Wrestrict at -O3.
+        std::string size(1, '(');
+        size += std::to_string(v.asText().size());
+        size += " bytes)";
+        return jsonString(size);
+      }
       break;
     default: break;
   }

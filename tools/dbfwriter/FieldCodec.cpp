@@ -109,9 +109,9 @@ std::string formatNumber(double value, int width, int decimals, const std::strin
     if (decimals > 0) {
       if (digits.size() <= static_cast<std::size_t>(decimals))
         digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-      digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+      digits.insert(digits.size() - static_cast<std::size_t>(decimals), 1, '.');
     }
-    if (value < 0 && units != 0) digits.insert(0, "-");
+    if (value < 0 && units != 0) digits.insert(0, 1, '-');
   } else {
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
