@@ -6,41 +6,26 @@
 #include <cstring>
 
 #include "Error.h"
+#include "FieldCodec.h"
+#include "IndexKey.h"
 
 namespace dbfw {
 
-void encodeNumericKey(double value, unsigned char out[8]) {
-  if (value == 0) value = 0;  // -0 sorts as 0
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  bits = (bits >> 63) ? ~bits : bits ^ (std::uint64_t{1} << 63);
-  for (int i = 7; i >= 0; --i) {
-    out[i] = static_cast<unsigned char>(bits);
-    bits >>= 8;
-  }
-}
+namespace {
+
+void encodeNumericKey(double value, unsigned char out[8]) { kit::table::encodeSortableDouble(value, out); }
 
 void encodeDateKey(kit::Date date, unsigned char out[8]) {
-  encodeNumericKey(static_cast<double>(date.julian), out);
+  kit::table::encodeSortableDouble(static_cast<double>(date.julian), out);
 }
 
-double decodeNumericKey(const unsigned char in[8]) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | in[i];
-  bits = (bits >> 63) ? bits ^ (std::uint64_t{1} << 63) : ~bits;
-  double v = 0;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
-double numericFieldValue(const char* text, int length) {
-  char buf[64];
-  const int n = std::min(length, static_cast<int>(sizeof buf) - 1);
-  std::memcpy(buf, text, static_cast<std::size_t>(n));
-  buf[n] = '\0';
-  const double v = std::strtod(buf, nullptr);
+// The value of a numeric field's text (blank or unreadable: 0).
+double numericFieldValue(const char* text, std::uint32_t length) {
+  const double v = kit::table::parseStoredNumber(text, length);
   return std::isfinite(v) ? v : 0.0;
 }
+
+}  // namespace
 
 namespace {
 
@@ -132,11 +117,11 @@ class Parser {
     const int i = findField(fields_, name);
     if (i < 0) bad("no field " + name);
     const FieldLayout& f = fields_[static_cast<std::size_t>(i)];
-    FieldType t = f.type;
+    FieldType t = static_cast<FieldType>(f.type);
     if (t == FieldType::Logical) t = FieldType::Character;  // keys "T" / "F"
     if (t != FieldType::Character && t != FieldType::Numeric && t != FieldType::Date)
       bad("field " + name + " cannot be a key");
-    return {Term{t, f.offset, f.length, false}};
+    return {Term{t, static_cast<int>(f.offset), static_cast<int>(f.length), false}};
   }
 
   Lexer lex_;
@@ -170,7 +155,7 @@ KeyExpression KeyExpression::compile(std::string_view text, const std::vector<Fi
 void KeyExpression::build(const char* record, unsigned char* out) const {
   switch (type_) {
     case KeyType::Numeric:
-      encodeNumericKey(numericFieldValue(record + sourceOffset_, sourceLength_), out);
+      encodeNumericKey(numericFieldValue(record + sourceOffset_, static_cast<std::uint32_t>(sourceLength_)), out);
       return;
     case KeyType::Date: {
       const std::string_view text(record + sourceOffset_, 8);
@@ -206,10 +191,10 @@ ForCondition ForCondition::compile(std::string_view text, const std::vector<Fiel
     c.test_ = Test::Deleted;
   } else {
     const int i = findField(fields, t);
-    if (i < 0 || fields[static_cast<std::size_t>(i)].type != FieldType::Logical)
+    if (i < 0 || fields[static_cast<std::size_t>(i)].type != 'L')
       bad("DELETED() or a logical field expected");
     c.test_ = Test::Field;
-    c.offset_ = fields[static_cast<std::size_t>(i)].offset;
+    c.offset_ = static_cast<int>(fields[static_cast<std::size_t>(i)].offset);
   }
   if (!lex.next().empty()) bad("unexpected text");
   return c;
