@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Error.h"
+#include "ExprLexer.h"
 #include "FieldCodec.h"
 #include "IndexKey.h"
 
@@ -29,40 +30,30 @@ double numericFieldValue(const char* text, std::uint32_t length) {
 
 namespace {
 
-// Tokens: names (letters, digits, '_', '.'), '(', ')', '+', '!'.
+// The expression's tokens (the one expression lexer, ExprLexer.h) as the
+// texts the parser below compares: names upper-cased, punctuation, ".NOT."
+// and "!"; "" at the end. Whatever is no name or known punctuation reaches
+// the parser, which refuses it with its own message.
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  explicit Lexer(std::string_view text) : tokens_(kit::lexExpression(text, kit::ExprLexMode::Tolerant)) {}
   std::string next() {
-    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    if (pos_ >= text_.size()) return {};
-    const char c = text_[pos_];
-    if (c == '(' || c == ')' || c == '+' || c == '!') {
-      ++pos_;
-      return std::string(1, c);
-    }
-    const std::size_t start = pos_;
-    while (pos_ < text_.size()) {
-      const char d = text_[pos_];
-      if (!std::isalnum(static_cast<unsigned char>(d)) && d != '_' && d != '.') break;
-      ++pos_;
-    }
-    if (pos_ == start) {
-      ++pos_;
-      return std::string(1, c);  // an unknown character; the parser rejects it
-    }
-    return kit::upper(text_.substr(start, pos_ - start));
-  }
-  std::string peek() {
-    const std::size_t save = pos_;
-    std::string t = next();
-    pos_ = save;
+    std::string t = peek();
+    if (at_ + 1 < tokens_.size()) ++at_;
     return t;
+  }
+  std::string peek() const {
+    const kit::ExprToken& t = tokens_[at_];
+    switch (t.type) {
+      case kit::ExprTok::End: return {};
+      case kit::ExprTok::Text: return '"' + t.text + '"';
+      default: return t.text;
+    }
   }
 
  private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  std::vector<kit::ExprToken> tokens_;
+  std::size_t at_ = 0;
 };
 
 struct Term {
