@@ -34,9 +34,9 @@ namespace {
 // texts the parser below compares: names upper-cased, punctuation, ".NOT."
 // and "!"; "" at the end. Whatever is no name or known punctuation reaches
 // the parser, which refuses it with its own message.
-class Lexer {
+class TokenStream {
  public:
-  explicit Lexer(std::string_view text) : tokens_(kit::lexExpression(text, kit::ExprLexMode::Tolerant)) {}
+  explicit TokenStream(std::string_view text) : tokens_(kit::lexExpression(text, kit::ExprLexMode::Tolerant)) {}
   std::string next() {
     std::string t = peek();
     if (at_ + 1 < tokens_.size()) ++at_;
@@ -115,7 +115,7 @@ class Parser {
     return {Term{t, static_cast<int>(f.offset), static_cast<int>(f.length), false}};
   }
 
-  Lexer lex_;
+  TokenStream lex_;
   std::string_view text_;
   const std::vector<FieldLayout>& fields_;
 };
@@ -167,7 +167,7 @@ void KeyExpression::build(const char* record, unsigned char* out) const {
 
 ForCondition ForCondition::compile(std::string_view text, const std::vector<FieldLayout>& fields) {
   ForCondition c;
-  Lexer lex(text);
+  TokenStream lex(text);
   std::string t = lex.next();
   if (t.empty()) return c;
   auto bad = [&](const std::string& why) {
