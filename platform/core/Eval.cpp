@@ -9,6 +9,7 @@
 
 #include "AppData.h"
 #include "Error.h"
+#include "ExprLexer.h"
 
 namespace kit {
 
@@ -114,124 +115,15 @@ Value callRoutine(std::string_view name, const std::vector<Value>& args) {
   return fn(args);
 }
 
-// ---------------------------------------------------------------- lexer
+// ---------------------------------------------------------------- tokens (ExprLexer.h)
 
 namespace {
 
 // Deeper expressions than this are refused rather than risk the stack.
 constexpr int kMaxDepth = 200;
 
-enum class Tok { Number, Text, Ident, True, False, And, Or, Not, Punct, End };
-
-struct Token {
-  Tok type = Tok::End;
-  std::string text;  // punctuation, identifier (upper-cased), text contents
-  Value number;
-  std::size_t pos = 0;
-};
-
-class Lexer {
- public:
-  explicit Lexer(std::string_view src) : src_(src) {}
-
-  std::vector<Token> run() {
-    std::vector<Token> out;
-    for (;;) {
-      while (i_ < src_.size() && isBlank(src_[i_])) ++i_;
-      Token t;
-      t.pos = i_;
-      if (i_ >= src_.size()) {
-        out.push_back(t);
-        return out;
-      }
-      const char c = src_[i_];
-      if (isDigit(c) || (c == '.' && i_ + 1 < src_.size() && isDigit(src_[i_ + 1]))) {
-        number(t);
-      } else if (c == '.') {
-        dotWord(t);
-      } else if (c == '"' || c == '\'') {
-        const std::size_t close = src_.find(c, i_ + 1);
-        if (close == std::string_view::npos) syntaxError("unterminated text");
-        t.type = Tok::Text;
-        t.text = src_.substr(i_ + 1, close - i_ - 1);
-        i_ = close + 1;
-      } else if (isIdentStart(c)) {
-        const std::size_t from = i_;
-        while (i_ < src_.size() && isIdentPart(src_[i_])) ++i_;
-        t.type = Tok::Ident;
-        t.text = upper(src_.substr(from, i_ - from));
-      } else {
-        punct(t);
-      }
-      out.push_back(std::move(t));
-    }
-  }
-
-  [[noreturn]] void syntaxError(const char* what) const {
-    raise(Error(std::string("Syntax error: ") + what, std::string(src_), EG_SYNTAX));
-  }
-
- private:
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-  static bool isIdentStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  }
-  static bool isIdentPart(char c) { return isIdentStart(c) || isDigit(c); }
-
-  void number(Token& t) {
-    const std::size_t from = i_;
-    while (i_ < src_.size() && isDigit(src_[i_])) ++i_;
-    int decimals = 0;
-    if (i_ + 1 < src_.size() && src_[i_] == '.' && isDigit(src_[i_ + 1])) {
-      const std::size_t point = i_++;
-      while (i_ < src_.size() && isDigit(src_[i_])) ++i_;
-      decimals = static_cast<int>(i_ - point - 1);
-    }
-    double value = 0;
-    const auto res = std::from_chars(src_.data() + from, src_.data() + i_, value);
-    if (res.ec != std::errc()) syntaxError("number out of range");
-    t.type = Tok::Number;
-    t.number = Value::number(value, decimals);
-  }
-
-  void dotWord(Token& t) {
-    static constexpr struct {
-      const char* word;
-      Tok type;
-    } kWords[] = {{".T.", Tok::True},  {".F.", Tok::False}, {".Y.", Tok::True},
-                  {".N.", Tok::False}, {".AND.", Tok::And}, {".OR.", Tok::Or},
-                  {".NOT.", Tok::Not}};
-    for (const auto& w : kWords) {
-      const std::string_view word(w.word);
-      if (equalsNoCase(src_.substr(i_, word.size()), word)) {
-        t.type = w.type;
-        i_ += word.size();
-        return;
-      }
-    }
-    syntaxError("unexpected '.'");
-  }
-
-  void punct(Token& t) {
-    static constexpr const char* kTwo[] = {"==", "!=", "<>", "<=", ">=", "=>", "**", ":="};
-    for (const char* p : kTwo) {
-      if (src_.substr(i_, 2) == p) {
-        t.type = Tok::Punct;
-        t.text = p;
-        i_ += 2;
-        return;
-      }
-    }
-    static constexpr std::string_view kOne = "+-*/%^=#<>$(){}[],|:!";
-    if (kOne.find(src_[i_]) == std::string_view::npos) syntaxError("unexpected character");
-    t.type = src_[i_] == '!' ? Tok::Not : Tok::Punct;
-    t.text = std::string(1, src_[i_]);
-    ++i_;
-  }
-
-  std::string_view src_;
-  std::size_t i_ = 0;
-};
+using Tok = ExprTok;
+using Token = ExprToken;
 
 // ---------------------------------------------------------------- tree
 
@@ -273,18 +165,18 @@ std::shared_ptr<Node> make(Op op, std::vector<NodePtr> kids = {}) {
 
 class Parser {
  public:
-  Parser(std::string_view src) : src_(src), lexer_(src), toks_(lexer_.run()) {}
+  Parser(std::string_view src) : src_(src), toks_(lexExpression(src)) {}
 
   NodePtr wholeExpression() {
     NodePtr e = expression();
-    if (peek().type != Tok::End) lexer_.syntaxError("unexpected text after the expression");
+    if (peek().type != Tok::End) syntaxError("unexpected text after the expression");
     return e;
   }
 
   NodePtr wholeBlock() {
-    if (!isPunct("{") || !isPunct("|", 1)) lexer_.syntaxError("a closure must start with {|");
+    if (!isPunct("{") || !isPunct("|", 1)) syntaxError("a closure must start with {|");
     NodePtr b = primary();
-    if (peek().type != Tok::End) lexer_.syntaxError("unexpected text after the closure");
+    if (peek().type != Tok::End) syntaxError("unexpected text after the closure");
     return b;
   }
 
@@ -301,19 +193,19 @@ class Parser {
     return true;
   }
   void expect(const char* p) {
-    if (!accept(p)) lexer_.syntaxError((std::string("'") + p + "' expected").c_str());
+    if (!accept(p)) syntaxError((std::string("'") + p + "' expected").c_str());
   }
 
   struct DepthGuard {
     Parser& p;
     explicit DepthGuard(Parser& parser) : p(parser) {
-      if (++p.depth_ > kMaxDepth) p.lexer_.syntaxError("expression too deep");
+      if (++p.depth_ > kMaxDepth) p.syntaxError("expression too deep");
     }
     ~DepthGuard() { --p.depth_; }
   };
 
   NodePtr checked(NodePtr n) {
-    if (n->depth > kMaxDepth * 4) lexer_.syntaxError("expression too long");
+    if (n->depth > kMaxDepth * 4) syntaxError("expression too long");
     return n;
   }
 
@@ -456,7 +348,7 @@ class Parser {
         break;
       default: break;
     }
-    lexer_.syntaxError(t.type == Tok::End ? "unexpected end" : "unexpected token");
+    syntaxError(t.type == Tok::End ? "unexpected end" : "unexpected token");
   }
 
   NodePtr identifier() {
@@ -464,7 +356,7 @@ class Parser {
     ++pos_;
     if (name == "NIL") return literal(Value());
     if (name == "APPDATA" && accept(":")) {
-      if (peek().type != Tok::Ident) lexer_.syntaxError("name expected after AppData:");
+      if (peek().type != Tok::Ident) syntaxError("name expected after AppData:");
       auto n = std::make_shared<Node>();
       n->op = Op::Named;
       n->name = peek().text;
@@ -474,7 +366,7 @@ class Parser {
     if (accept("(")) {
       std::vector<NodePtr> args = items(")");
       if (name == "IIF" || name == "IF") {
-        if (args.size() != 3) lexer_.syntaxError("IIF takes three arguments");
+        if (args.size() != 3) syntaxError("IIF takes three arguments");
         return make(Op::Iif, std::move(args));
       }
       auto n = make(Op::Call, std::move(args));
@@ -506,7 +398,7 @@ class Parser {
       std::vector<std::string> names;
       if (!accept("|")) {
         for (;;) {
-          if (peek().type != Tok::Ident) lexer_.syntaxError("parameter name expected");
+          if (peek().type != Tok::Ident) syntaxError("parameter name expected");
           names.push_back(peek().text);
           ++pos_;
           if (accept("|")) break;
@@ -553,8 +445,11 @@ class Parser {
     return checked(make(Op::ArrayLit, std::move(kids)));
   }
 
+  [[noreturn]] void syntaxError(const char* what) const {
+    raise(Error(std::string("Syntax error: ") + what, std::string(src_), EG_SYNTAX));
+  }
+
   std::string_view src_;
-  Lexer lexer_;
   std::vector<Token> toks_;
   std::size_t pos_ = 0;
   int depth_ = 0;

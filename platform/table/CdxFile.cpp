@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "CdxTag.h"
 #include "TableError.h"
 
 namespace kit::table {
@@ -13,7 +14,6 @@ namespace {
 // A file written less than this long ago may change again without its stamp
 // changing (coarse file-system clocks); its pages are not kept.
 constexpr std::int64_t kQuietNs = 3'000'000'000;
-constexpr int kMaxDepth = 64;
 }  // namespace
 
 CdxFile::CdxFile(std::unique_ptr<RandomAccessFile> file, int lockWaitMs)
@@ -118,43 +118,29 @@ void CdxFile::backOff(int attempt) {
 }
 
 // The directory is a tag of its own at offset 0: its keys are the tag names,
-// its record numbers the offsets of the tags' headers.
+// its record numbers the offsets of the tags' headers. A cursor walks it as
+// it walks any tag.
 void CdxFile::readDirectory() {
   directory_.clear();
   if (size_ < kCdxHeaderSize) failCorrupt(name(), "shorter than an index header");
   const CdxTagHeader dir = tagHeader(0);
-
-  KeyShape shape{dir.keyLength, ' '};
-  CdxNode node;
-  std::uint32_t at = dir.root;
-  int depth = 0;
-  for (;; ++depth) {
-    if (depth > kMaxDepth) failCorrupt(name(), "tag directory deeper than it can be");
-    node.decode(page(at), at, shape, size_, name());
-    if (node.leaf()) break;
-    at = node.child(0);
-  }
-  std::size_t budget = size_ / kCdxPageSize;
-  for (;;) {
-    for (int i = 0; i < node.count(); ++i) {
-      const auto* k = reinterpret_cast<const char*>(node.key(i));
-      std::size_t n = dir.keyLength;
-      while (n > 0 && (k[n - 1] == ' ' || k[n - 1] == '\0')) --n;
-      DirectoryEntry e;
-      e.name.assign(k, n);
-      for (char& c : e.name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      e.header = node.recno(i);
-      if (e.name.empty() || e.header % kCdxPageSize != 0 || e.header == 0 ||
-          static_cast<std::uint64_t>(e.header) + kCdxHeaderSize > size_)
-        failCorrupt(name(), "tag directory entry " + std::to_string(directory_.size() + 1));
-      directory_.push_back(std::move(e));
-    }
-    const std::uint32_t right = node.right();
-    if (right == kNoPage) break;
-    if (budget-- == 0) failCorrupt(name(), "tag directory pages loop");
-    node.decode(page(right), right, shape, size_, name());
-    if (!node.leaf()) failCorrupt(name(), "tag directory sibling is no leaf");
+  KeyFormat format;
+  format.length = dir.keyLength;  // names: character keys
+  const CdxTag tag(*this, "directory", 0, dir, format);
+  CdxCursor c(tag);
+  for (c.first(); c.valid(); c.next()) {
+    const auto* k = reinterpret_cast<const char*>(c.key());
+    std::size_t n = dir.keyLength;
+    while (n > 0 && (k[n - 1] == ' ' || k[n - 1] == '\0')) --n;
+    DirectoryEntry e;
+    e.name.assign(k, n);
+    for (char& ch : e.name)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    e.header = c.recno();
+    if (e.name.empty() || e.header % kCdxPageSize != 0 || e.header == 0 ||
+        static_cast<std::uint64_t>(e.header) + kCdxHeaderSize > size_)
+      failCorrupt(name(), "tag directory entry " + std::to_string(directory_.size() + 1));
+    directory_.push_back(std::move(e));
   }
 }
 

@@ -40,6 +40,7 @@ CdxTagHeader parseCdxTagHeader(const unsigned char* b, std::uint32_t offset, std
   CdxTagHeader h;
   h.root = cdxRootOf(b, offset, fileSize, file);
   h.freeList = le32(b + 4);
+  h.counter = le32(b + 8);
   h.keyLength = le16(b + 12);
   h.options = b[14];
   if (h.keyLength == 0 || h.keyLength > kMaxKeyLength)

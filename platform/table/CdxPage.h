@@ -29,6 +29,7 @@ inline constexpr std::uint8_t kCdxCompound = 0x40;
 struct CdxTagHeader {
   std::uint32_t root = kNoPage;
   std::uint32_t freeList = kNoPage;
+  std::uint32_t counter = 0;  // the writer's update counter
   std::uint16_t keyLength = 0;
   std::uint8_t options = 0;
   bool descending = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DbfHeader.h"
+#include "FieldCodec.h"
 #include "MemoFile.h"
 #include "TableFile.h"
 #include "Value.h"
@@ -34,25 +35,5 @@ class DbfFile {
   std::unique_ptr<RandomAccessFile> file_;
   DbfHeader header_;
 };
-
-// ---- field values from record bytes
-
-// Whether the record bytes carry the deleted mark.
-inline bool recordDeleted(const char* record) { return record[0] == '*'; }
-
-// Whether a Visual FoxPro null is stored for the field.
-bool fieldIsNull(const DbfHeader& header, const DbfField& field, const char* record);
-// The memo block number a memo field stores (0: none).
-std::uint32_t memoBlock(const DbfField& field, const char* record);
-// The value of the field in these record bytes (see TDbfDataSet::Get for the
-// kinds). Memo fields read through `memo`; without one they raise EG_OPEN.
-Value fieldValue(const DbfHeader& header, const DbfField& field, const char* record,
-                 const MemoFile* memo);
-// The value a field shows at the end of the table: blanks, zero, the empty
-// date, false, "".
-Value blankFieldValue(const DbfField& field);
-
-// A stored numeric text ("  -12.50") as a number; 0 when blank or unreadable.
-double parseStoredNumber(const char* text, std::size_t length);
 
 }  // namespace kit::table

@@ -1,5 +1,6 @@
 #include "DbfHeader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -228,6 +229,40 @@ DbfHeader parseDbfHeader(std::string_view bytes, const std::string& file) {
   }
   h.indexNames();
   return h;
+}
+
+std::uint16_t dbfHeaderLengthFor(std::size_t fieldCount) {
+  return static_cast<std::uint16_t>(kDbfFixedHeader + 32 * fieldCount + 2);
+}
+
+void encodeDbfDateAndCount(unsigned char out[7], int year, int month, int day, std::uint32_t recordCount) {
+  out[0] = static_cast<unsigned char>((year - 1900) & 0xFF);
+  out[1] = static_cast<unsigned char>(month);
+  out[2] = static_cast<unsigned char>(day);
+  putLe32(out + 3, recordCount);
+}
+
+std::string encodeDbfHeader(const DbfHeader& h) {
+  std::string out(h.headerLength, '\0');
+  auto* p = reinterpret_cast<unsigned char*>(out.data());
+  p[0] = h.version;
+  encodeDbfDateAndCount(p + 1, h.lastUpdateYear, h.lastUpdateMonth, h.lastUpdateDay, h.recordCount);
+  putLe16(p + 8, h.headerLength);
+  putLe16(p + 10, h.recordLength);
+  p[28] = h.tableFlags;
+  p[29] = h.codePageMark;
+  unsigned char* d = p + kDbfFixedHeader;
+  for (const DbfField& f : h.fields) {
+    std::memcpy(d, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
+    d[11] = static_cast<unsigned char>(f.type);
+    d[16] = static_cast<unsigned char>(f.length & 0xFF);
+    // Character fields longer than 255 keep the high byte in the decimals.
+    d[17] = f.type == 'C' ? static_cast<unsigned char>(f.length >> 8) : f.decimals;
+    d[18] = f.flags;
+    d += 32;
+  }
+  *d = 0x0D;
+  return out;
 }
 
 }  // namespace kit::table

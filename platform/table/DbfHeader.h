@@ -1,5 +1,7 @@
 // The header of a DBF table: version, record count and length, code-page
-// mark and the field descriptors. Decoded from bytes; knows nothing of files.
+// mark and the field descriptors. Decoded from bytes and encoded to them
+// (the engine reads with this, the table writer writes with it); knows
+// nothing of files.
 #pragma once
 
 #include <cstdint>
@@ -61,11 +63,28 @@ struct DbfHeader {
 // Smallest number of bytes that holds the fixed part of a header.
 inline constexpr std::size_t kDbfFixedHeader = 32;
 
+// Version bytes the writer uses: FoxBASE+/dBase III without memo, FoxPro
+// 2.x with memo.
+inline constexpr std::uint8_t kDbfVersionPlain = 0x03;
+inline constexpr std::uint8_t kDbfVersionFoxMemo = 0xF5;
+// Table flag: a structural (production) compound index goes with the table.
+inline constexpr std::uint8_t kDbfStructuralIndex = 0x01;
+// The byte after the last record.
+inline constexpr char kDbfEndOfData = 0x1A;
+
 // Decodes a header from the first bytes of a table (at least headerLength of
 // them; call with 32 first to learn it). `file` names the table in errors.
 // Raises EG_CORRUPTION when the bytes are no table header this engine knows.
 DbfHeader parseDbfHeader(std::string_view bytes, const std::string& file);
 // headerLength from the fixed part (bytes 8-9), after checking the version.
 std::uint16_t dbfHeaderLength(std::string_view fixed32, const std::string& file);
+
+// The header bytes (headerLength of them) for these values: the fixed part,
+// one descriptor per field, the terminator 0x0D, zeros up to headerLength.
+std::string encodeDbfHeader(const DbfHeader& header);
+// headerLength for a count of fields: 32 + 32 per field + 0x0D and a zero.
+std::uint16_t dbfHeaderLengthFor(std::size_t fieldCount);
+// Bytes 1-7 of the fixed part: the last update's date and the record count.
+void encodeDbfDateAndCount(unsigned char out[7], int year, int month, int day, std::uint32_t recordCount);
 
 }  // namespace kit::table

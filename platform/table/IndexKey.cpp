@@ -13,6 +13,7 @@
 #include "ByteOrder.h"
 #include "CodePage.h"
 #include "DbfFile.h"
+#include "ExprLexer.h"
 #include "TableError.h"
 
 namespace kit::table {
@@ -28,63 +29,10 @@ int keyField(const DbfHeader& h, std::string_view name) {
   return i < 0 && name.size() > 10 ? h.fieldIndex(name.substr(0, 10)) : i;
 }
 
-struct Token {
-  enum Kind { End, Ident, Number, String, Op, Dotted } kind = End;  // Dotted: .AND. .T. ...
-  std::string text;  // upper case for Ident, Op and Dotted
-};
+using Token = ExprToken;
 
-std::vector<Token> tokenize(std::string_view s) {
-  std::vector<Token> out;
-  std::size_t i = 0;
-  auto up = [](std::string t) {
-    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return t;
-  };
-  while (i < s.size()) {
-    const char c = s[i];
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      std::size_t j = i;
-      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
-      out.push_back({Token::Ident, up(std::string(s.substr(i, j - i)))});
-      i = j;
-    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-               (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-      std::size_t j = i;
-      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
-      out.push_back({Token::Number, std::string(s.substr(i, j - i))});
-      i = j;
-    } else if (c == '"' || c == '\'' || c == '[') {
-      const char close = c == '[' ? ']' : c;
-      const std::size_t j = s.find(close, i + 1);
-      out.push_back({Token::String, ""});
-      i = j == std::string_view::npos ? s.size() : j + 1;
-    } else if (c == '.') {
-      const std::size_t j = s.find('.', i + 1);
-      if (j != std::string_view::npos && j - i <= 4) {
-        const std::string word = up(std::string(s.substr(i + 1, j - i - 1)));
-        if (word == "AND" || word == "OR" || word == "NOT" || word == "T" || word == "F" ||
-            word == "Y" || word == "N") {
-          out.push_back({Token::Dotted, word});
-          i = j + 1;
-          continue;
-        }
-      }
-      out.push_back({Token::Op, "."});
-      ++i;
-    } else {
-      static const std::string_view twoChar[] = {"->", "==", "!=", "<>", "<=", ">=", "**"};
-      std::size_t len = 1;
-      for (const std::string_view t : twoChar)
-        if (s.substr(i, 2) == t) len = 2;
-      out.push_back({Token::Op, std::string(s.substr(i, len))});
-      i += len;
-    }
-  }
-  out.push_back({});
-  return out;
-}
+// Key expressions as other programs wrote them: read without ever raising.
+std::vector<Token> tokenize(std::string_view s) { return lexExpression(s, ExprLexMode::Tolerant); }
 
 char fieldTypeLetter(const DbfField& f) {
   switch (f.type) {
@@ -134,18 +82,18 @@ class TypeParser {
 
   char parse() {
     const char type = orExpr();
-    return peek().kind == Token::End ? type : '?';
+    return is(ExprTok::End) ? type : '?';
   }
 
  private:
   const Token& peek() const { return t_[i_]; }
   Token next() { return t_[i_ < t_.size() - 1 ? i_++ : i_]; }
-  bool isOp(const char* op) const { return peek().kind == Token::Op && peek().text == op; }
-  bool isDotted(const char* w) const { return peek().kind == Token::Dotted && peek().text == w; }
+  bool isOp(const char* op) const { return peek().type == ExprTok::Punct && peek().text == op; }
+  bool is(ExprTok type) const { return peek().type == type; }
 
   char orExpr() {
     char t = andExpr();
-    while (isDotted("OR")) {
+    while (is(ExprTok::Or)) {
       next();
       andExpr();
       t = 'L';
@@ -154,7 +102,7 @@ class TypeParser {
   }
   char andExpr() {
     char t = notExpr();
-    while (isDotted("AND")) {
+    while (is(ExprTok::And)) {
       next();
       notExpr();
       t = 'L';
@@ -162,7 +110,7 @@ class TypeParser {
     return t;
   }
   char notExpr() {
-    if (isDotted("NOT") || isOp("!")) {
+    if (is(ExprTok::Not)) {
       next();
       notExpr();
       return 'L';
@@ -210,27 +158,28 @@ class TypeParser {
   }
   char primary() {
     const Token tok = next();
-    switch (tok.kind) {
-      case Token::Number: return 'N';
-      case Token::String: return 'C';
-      case Token::Dotted: return (tok.text == "T" || tok.text == "F" || tok.text == "Y" || tok.text == "N") ? 'L' : '?';
-      case Token::Op:
+    switch (tok.type) {
+      case ExprTok::Number: return 'N';
+      case ExprTok::Text: return 'C';
+      case ExprTok::True:
+      case ExprTok::False: return 'L';
+      case ExprTok::Punct:
         if (tok.text == "(") {
           const char t = orExpr();
           if (isOp(")")) next();
           return t;
         }
         if (tok.text == "{") {  // a date literal
-          while (peek().kind != Token::End && !isOp("}")) next();
+          while (!is(ExprTok::End) && !isOp("}")) next();
           next();
           return 'D';
         }
         return '?';
-      case Token::Ident: {
+      case ExprTok::Ident: {
         if (isOp("(")) {
           next();
           std::vector<char> args;
-          while (peek().kind != Token::End && !isOp(")")) {
+          while (!is(ExprTok::End) && !isOp(")")) {
             args.push_back(orExpr());
             if (isOp(",")) next();
             else if (!isOp(")")) break;
@@ -241,7 +190,7 @@ class TypeParser {
         std::string name = tok.text;
         if (isOp("->") || isOp(".")) {  // alias->field, alias.field
           next();
-          if (peek().kind == Token::Ident) name = next().text;
+          if (is(ExprTok::Ident)) name = next().text;
         }
         return field(name);
       }
@@ -370,10 +319,10 @@ KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const D
   t.resize(t.size() + 2);  // look-ahead past the end reads End
   std::size_t i = 0;
   auto fieldAt = [&](std::size_t at) -> int {
-    if (t[at].kind != Token::Ident) return -1;
+    if (t[at].type != ExprTok::Ident) return -1;
     std::string name = t[at].text;
-    if (t[at + 1].kind == Token::Op && (t[at + 1].text == "->" || t[at + 1].text == ".") &&
-        t[at + 2].kind == Token::Ident) {
+    if (t[at + 1].type == ExprTok::Punct && (t[at + 1].text == "->" || t[at + 1].text == ".") &&
+        t[at + 2].type == ExprTok::Ident) {
       name = t[at + 2].text;
       i += 2;
     }
@@ -382,12 +331,12 @@ KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const D
   for (;;) {
     Part part{0, Part::Plain};
     int f = -1;
-    if (t[i].kind == Token::Ident && t[i + 1].kind == Token::Op && t[i + 1].text == "(") {
+    if (t[i].type == ExprTok::Ident && t[i + 1].type == ExprTok::Punct && t[i + 1].text == "(") {
       const std::string fn = t[i].text;
       if (fn != "UPPER" && fn != "UPPE" && fn != "DTOS") return;
       i += 2;
       f = fieldAt(i);
-      if (f < 0 || t[i + 1].kind != Token::Op || t[i + 1].text != ")") return;
+      if (f < 0 || t[i + 1].type != ExprTok::Punct || t[i + 1].text != ")") return;
       const char type = header.fields[static_cast<std::size_t>(f)].type;
       if (fn == "DTOS" ? type != 'D' : type != 'C') return;
       if (fn != "DTOS") part.kind = Part::Upper;
@@ -399,8 +348,8 @@ KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const D
     }
     part.field = static_cast<std::size_t>(f);
     parts_.push_back(part);
-    if (t[i].kind == Token::End) break;
-    if (t[i].kind != Token::Op || t[i].text != "+") return;
+    if (t[i].type == ExprTok::End) break;
+    if (t[i].type != ExprTok::Punct || t[i].text != "+") return;
     ++i;
   }
   const DbfField& first = header.fields[parts_[0].field];

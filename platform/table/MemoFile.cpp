@@ -95,7 +95,7 @@ class DbtMemo final : public BlockMemo {
 std::unique_ptr<MemoFile> openFptMemo(std::unique_ptr<RandomAccessFile> file) {
   unsigned char head[8];
   if (file->readAt(0, head, 8) != 8) failCorrupt(file->name(), "shorter than a memo header");
-  const std::uint32_t blockSize = (static_cast<std::uint32_t>(head[6]) << 8) | head[7];
+  const std::uint32_t blockSize = be16(head + 6);
   if (blockSize == 0) failCorrupt(file->name(), "memo block size 0");
   return std::make_unique<FptMemo>(std::move(file), blockSize);
 }

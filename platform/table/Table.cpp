@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "CodePage.h"
 #include "Path.h"
@@ -170,12 +171,35 @@ void Table::goEnd() {
   found_ = false;
 }
 
-// One step in the order the tag is read in (a descending tag backwards).
-void Table::stepLogical(CdxCursor& c, bool forward) {
-  const bool physicalForward = forward != activeTag().descending();
+namespace {
+
+// One step in stored order: forwards or backwards.
+void stepStored(CdxCursor& c, bool physicalForward) {
   if (physicalForward) c.next();
   else c.prev();
 }
+
+// Puts the cursor on the entry one step past (key, recno) in stored order,
+// forwards or backwards, whether that entry is still in the tag or not (the
+// index may have changed since it was seen): how a walk resumes in a new
+// read scope and a skip leaves the current record's entry.
+void resumePast(CdxCursor& c, std::string_view key, std::uint32_t recno, bool physicalForward) {
+  c.seekEntry(reinterpret_cast<const unsigned char*>(key.data()), recno);
+  const bool exact = c.valid() && c.recno() == recno && std::memcmp(c.key(), key.data(), key.size()) == 0;
+  // c stands on the first entry at or after (key, recno), in stored order.
+  if (physicalForward) {
+    if (exact) c.next();
+  } else if (c.valid()) {
+    c.prev();
+  } else {
+    c.last();
+  }
+}
+
+}  // namespace
+
+// One step in the order the tag is read in (a descending tag backwards).
+void Table::stepLogical(CdxCursor& c, bool forward) { stepStored(c, forward != activeTag().descending()); }
 
 // From the cursor's entry on, in the given direction, to the first entry
 // whose record is there and not deleted; reads it into scratch_.
@@ -190,31 +214,20 @@ bool Table::settle(CdxCursor& c, bool forward) {
 // Puts the cursor on the entry one step from the current record in the
 // given direction (that record's own entry may have gone or moved).
 void Table::relocate(CdxCursor& c, bool forward) {
-  const bool descending = activeTag().descending();
-  bool exact = false;
+  const bool physicalForward = forward != activeTag().descending();
   if (keyKnown_) {
-    c.seekEntry(reinterpret_cast<const unsigned char*>(key_.data()), recno_);
-    exact = c.valid() && c.recno() == recno_ &&
-            std::memcmp(c.key(), key_.data(), key_.size()) == 0;
-  } else {
-    // The record was reached another way: find its entry by walking.
-    c.first();
-    while (c.valid() && c.recno() != recno_) c.next();
-    exact = c.valid();
-    if (!exact) {
-      // Not in this tag (a FOR condition): from the start or the end.
-      if (forward != descending) c.first();
-      else c.last();
-      return;
-    }
+    resumePast(c, key_, recno_, physicalForward);
+    return;
   }
-  // c stands on the first entry at or after the current one, in stored order.
-  const bool physicalForward = forward != descending;
-  if (physicalForward) {
-    if (exact) c.next();
+  // The record was reached another way: find its entry by walking.
+  c.first();
+  while (c.valid() && c.recno() != recno_) c.next();
+  if (c.valid()) {
+    stepStored(c, physicalForward);
+  } else if (physicalForward) {
+    c.first();  // not in this tag (a FOR condition): from the start or the end
   } else {
-    if (c.valid()) c.prev();
-    else c.last();
+    c.last();
   }
 }
 
@@ -408,16 +421,7 @@ void Table::walk(int tag, const std::function<bool(std::uint32_t, const unsigned
         if (descending) c.last();
         else c.first();
       } else {
-        c.seekEntry(reinterpret_cast<const unsigned char*>(lastKey.data()), lastRecno);
-        const bool exact = c.valid() && c.recno() == lastRecno &&
-                           std::memcmp(c.key(), lastKey.data(), lastKey.size()) == 0;
-        if (!descending) {
-          if (exact) c.next();
-        } else if (c.valid()) {
-          c.prev();
-        } else {
-          c.last();
-        }
+        resumePast(c, lastKey, lastRecno, !descending);
       }
       for (int i = 0; i < kWalkBatch && c.valid(); ++i) {
         if (!fn(c.recno(), c.key())) {
@@ -427,8 +431,7 @@ void Table::walk(int tag, const std::function<bool(std::uint32_t, const unsigned
         lastKey.assign(reinterpret_cast<const char*>(c.key()), t.format().length);
         lastRecno = c.recno();
         started = true;
-        if (descending) c.prev();
-        else c.next();
+        stepStored(c, !descending);
       }
       if (!c.valid()) done = true;
     });

@@ -32,4 +32,10 @@ void failOpen(const std::string& file, const std::string& detail, int osCode) {
   fail(EG_OPEN, detail.empty() ? file : file + ": " + detail, osCode);
 }
 
+void failWrite(const std::string& description, const std::string& operation, int genCode) {
+  Error e(description, operation, genCode);
+  e.SUBCODE = 9000;
+  raise(std::move(e));
+}
+
 }  // namespace kit::table

@@ -18,5 +18,8 @@ const char* describeGenCode(int genCode);
 [[noreturn]] void failCorrupt(const std::string& file, const std::string& detail);
 [[noreturn]] void failRead(const std::string& file, int osCode);
 [[noreturn]] void failOpen(const std::string& file, const std::string& detail, int osCode = 0);
+// A failure of writing (a value that does not fit its field, a bad table
+// definition): kit::Error(description, operation, genCode), SUBCODE 9000.
+[[noreturn]] void failWrite(const std::string& description, const std::string& operation, int genCode);
 
 }  // namespace kit::table

@@ -237,6 +237,12 @@ TEST(FieldTypes, KeyTypesFollowTheExpression) {
       {"UPPER(categoryname)", 15, false, 'C', false},  // a long name cut to 10
       {"NOSUCHFIELD", 8, false, 'C', false},           // unknown: character
       {"PRECIO", 12, false, 'C', false},               // a length no number has
+      // Other programs' texts are read without raising: loose numbers,
+      // unended texts, ! and dotted words.
+      {"PRECIO+1.5.0", 8, false, 'N', false},
+      {"LEN('no end", 8, false, 'N', false},
+      {"VAL([12])", 8, false, 'N', false},
+      {"ACTIVO .and. !DELETED()", 1, false, 'L', false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expr);

@@ -9,7 +9,7 @@
 #include "DbfWriter.h"
 #include "Error.h"
 #include "FormatReaders.h"
-#include "KeyExpression.h"
+#include "IndexKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::string hex(const unsigned char* p, std::size_t n) {
 
 std::string numericKey(double v) {
   unsigned char k[8];
-  dbfw::encodeNumericKey(v, k);
+  kit::table::encodeSortableDouble(v, k);
   return std::string(reinterpret_cast<char*>(k), 8);
 }
 
@@ -45,7 +45,7 @@ TEST(CdxKeys, NumericAndDateKeysSortAsTheirValues) {
     else EXPECT_LT(a, b) << values[i - 1] << " < " << values[i];
     unsigned char k[8];
     std::memcpy(k, b.data(), 8);
-    EXPECT_EQ(dbfw::decodeNumericKey(k), values[i] == 0 ? 0.0 : values[i]);
+    EXPECT_EQ(kit::table::decodeSortableDouble(k), values[i] == 0 ? 0.0 : values[i]);
   }
   const struct {
     double value;
@@ -63,15 +63,15 @@ TEST(CdxKeys, NumericAndDateKeysSortAsTheirValues) {
   std::string prev;
   for (const kit::Date d : dates) {
     unsigned char k[8];
-    dbfw::encodeDateKey(d, k);
+    kit::table::encodeSortableDouble(d.julian, k);
     const std::string key(reinterpret_cast<char*>(k), 8);
     EXPECT_LT(prev, key) << d.dtos();
     prev = key;
   }
   unsigned char k[8];
-  dbfw::encodeDateKey(kit::Date{}, k);
+  kit::table::encodeSortableDouble(kit::Date{}.julian, k);
   EXPECT_EQ(hex(k, 8), "8000000000000000");  // the empty date is day 0
-  dbfw::encodeDateKey(kit::Date::fromYmd(2024, 12, 24), k);
+  kit::table::encodeSortableDouble(kit::Date::fromYmd(2024, 12, 24).julian, k);
   EXPECT_EQ(hex(k, 8), "c142c5fe80000000");  // Julian day 2460669
 }
 
@@ -263,7 +263,7 @@ TEST(CdxIndex, AMillionKeysMakeAValidMultiLevelTree) {
     seen[e.recno] = true;
     unsigned char k[8];
     std::memcpy(k, e.key.data(), 8);
-    ASSERT_EQ(dbfw::decodeNumericKey(k), values[e.recno - 1]) << "record " << e.recno;
+    ASSERT_EQ(kit::table::decodeSortableDouble(k), values[e.recno - 1]) << "record " << e.recno;
   }
   std::vector<double> distinct(values);
   std::sort(distinct.begin(), distinct.end());

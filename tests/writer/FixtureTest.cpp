@@ -14,7 +14,7 @@
 #include "CodePage.h"
 #include "DbfWriter.h"
 #include "FormatReaders.h"
-#include "KeyExpression.h"
+#include "IndexKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -100,9 +100,9 @@ void expectSameWalk(const QJsonObject& tagJson, const readers::CdxTree& tag, con
     unsigned char k[8] = {};
     std::memcpy(k, e.key.data(), std::min<std::size_t>(8, e.key.size()));
     if (keyType == "N") {
-      EXPECT_NEAR(want[1].toDouble(), dbfw::decodeNumericKey(k), 1e-9) << tag.name << " entry " << i;
+      EXPECT_NEAR(want[1].toDouble(), kit::table::decodeSortableDouble(k), 1e-9) << tag.name << " entry " << i;
     } else if (keyType == "D") {
-      const auto julian = static_cast<std::int32_t>(dbfw::decodeNumericKey(k));
+      const auto julian = static_cast<std::int32_t>(kit::table::decodeSortableDouble(k));
       EXPECT_EQ(want[1].toString().toStdString(), kit::Date{julian}.dtos()) << tag.name << " entry " << i;
     } else {
       EXPECT_EQ(want[1].toString().toStdString(), kit::toUtf8(kit::rtrimmed(e.key))) << tag.name << " entry " << i;

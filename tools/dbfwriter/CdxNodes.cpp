@@ -4,9 +4,13 @@
 #include <bit>
 #include <cstring>
 
-#include "Bytes.h"
+#include "ByteOrder.h"
 
 namespace dbfw {
+
+using kit::table::putLe16;
+using kit::table::putLe32;
+using kit::table::putBe32;
 
 namespace {
 
@@ -109,38 +113,3 @@ void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::int32_t lef
 
 }  // namespace dbfw
 
-#include "DbfTypes.h"
-#include "Error.h"
-
-namespace dbfw {
-
-std::vector<LeafEntry> decodeLeaf(const unsigned char* node, int keyLength, unsigned char padByte) {
-  const auto count = static_cast<int>(le16(node + 2));
-  const std::uint32_t recMask = le32(node + 14);
-  const int dupMask = node[18], trailMask = node[19];
-  const int recBits = node[20], dupBits = node[21], trailBits = node[22], bytes = node[23];
-  if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
-      recBits + dupBits + trailBits > bytes * 8 || count * bytes > kLeafSpace)
-    fail("damaged index leaf", "CDX", kit::EG_CORRUPTION);
-  std::vector<LeafEntry> out;
-  std::string prev(static_cast<std::size_t>(keyLength), static_cast<char>(padByte));
-  int keyEnd = kNodeSize;
-  for (int i = 0; i < count; ++i) {
-    std::uint64_t v = 0;
-    for (int b = bytes - 1; b >= 0; --b) v = (v << 8) | node[kLeafEntriesAt + i * bytes + b];
-    const auto recno = static_cast<std::uint32_t>(v) & recMask;
-    const int dup = static_cast<int>(v >> recBits) & dupMask;
-    const int trail = static_cast<int>(v >> (recBits + dupBits)) & trailMask;
-    const int len = keyLength - dup - trail;
-    keyEnd -= len;
-    if (len < 0 || keyEnd < kLeafEntriesAt + count * bytes) fail("damaged index leaf", "CDX", kit::EG_CORRUPTION);
-    std::string key = prev.substr(0, static_cast<std::size_t>(dup));
-    key.append(reinterpret_cast<const char*>(node + keyEnd), static_cast<std::size_t>(len));
-    key.append(static_cast<std::size_t>(trail), static_cast<char>(padByte));
-    out.push_back(LeafEntry{key, recno});
-    prev = key;
-  }
-  return out;
-}
-
-}  // namespace dbfw

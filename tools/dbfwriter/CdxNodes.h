@@ -76,15 +76,3 @@ void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::int32_t lef
                        int keyLength, const InteriorEntry* entries, int count);
 
 }  // namespace dbfw
-
-namespace dbfw {
-
-struct LeafEntry {
-  std::string key;  // keyLength bytes, padding restored
-  std::uint32_t recno;
-};
-
-// Decodes a leaf node; raises kit::Error when its packing is impossible.
-std::vector<LeafEntry> decodeLeaf(const unsigned char* node, int keyLength, unsigned char padByte);
-
-}  // namespace dbfw

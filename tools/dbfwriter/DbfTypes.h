@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DbfHeader.h"
+#include "FieldCodec.h"
 #include "Value.h"
 
 namespace dbfw {
@@ -37,19 +39,17 @@ struct TableDef {
   kit::Date lastUpdate;             // the header's date; empty: today
 };
 
-// A field placed in the record; offset counts the deleted mark as byte 0.
-struct FieldLayout {
-  std::string name;  // upper case
-  FieldType type = FieldType::Character;
-  int length = 0;
-  int decimals = 0;
-  int offset = 0;
-};
+// A field placed in the record (name in upper case, type letter, length,
+// decimals, offset counting the deleted mark as byte 0): the codec's field.
+using FieldLayout = kit::table::DbfField;
+// Values to record bytes: the codec's (FieldCodec.h in the table engine).
+using kit::table::encodeField;
+using kit::table::formatNumber;
+using kit::table::MemoSink;
+using kit::table::RecordEncoder;
 
 // Checks the field definitions and places the fields; raises kit::Error on a bad one.
 std::vector<FieldLayout> layoutFields(const std::vector<FieldDef>& definitions);
-// 1 (the deleted mark) plus every field's length.
-int recordLength(const std::vector<FieldLayout>& fields);
 // Index of the named field (case ignored), -1 when absent.
 int findField(const std::vector<FieldLayout>& fields, std::string_view name);
 bool hasMemo(const std::vector<FieldLayout>& fields);

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "DbfFile.h"
 #include "DbfTypes.h"
+#include "DbfWriterFile.h"
 #include "FieldCodec.h"
 #include "FileIo.h"
 #include "MemoWriter.h"
@@ -63,6 +63,7 @@ class TableWriter {
   TableDef def_;
   RecordEncoder encoder_;
   DbfHeader header_;
+  kit::Date lastUpdate_;
   File dbf_, fpt_, cdx_;
   std::unique_ptr<MemoWriter> memo_;
   std::string pending_;          // records not yet written
@@ -84,7 +85,7 @@ class TableEditor {
 
   const DbfHeader& header() const { return header_; }
   const std::vector<TagDef>& tags() const { return tags_; }
-  std::uint32_t recordCount() const { return header_.records; }
+  std::uint32_t recordCount() const { return header_.recordCount; }
 
   // The record's bytes, deleted mark first.
   std::string readRecord(std::uint32_t recno) const;

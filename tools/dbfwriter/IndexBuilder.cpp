@@ -5,11 +5,14 @@
 #include <cstring>
 #include <numeric>
 
-#include "Bytes.h"
+#include "ByteOrder.h"
 #include "CdxNodes.h"
 #include "Error.h"
 
 namespace dbfw {
+
+using kit::table::putLe16;
+using kit::table::putLe32;
 
 namespace {
 

@@ -6,78 +6,54 @@
 #include <cstring>
 
 #include "Error.h"
+#include "ExprLexer.h"
+#include "FieldCodec.h"
+#include "IndexKey.h"
 
 namespace dbfw {
 
-void encodeNumericKey(double value, unsigned char out[8]) {
-  if (value == 0) value = 0;  // -0 sorts as 0
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  bits = (bits >> 63) ? ~bits : bits ^ (std::uint64_t{1} << 63);
-  for (int i = 7; i >= 0; --i) {
-    out[i] = static_cast<unsigned char>(bits);
-    bits >>= 8;
-  }
-}
+namespace {
+
+void encodeNumericKey(double value, unsigned char out[8]) { kit::table::encodeSortableDouble(value, out); }
 
 void encodeDateKey(kit::Date date, unsigned char out[8]) {
-  encodeNumericKey(static_cast<double>(date.julian), out);
+  kit::table::encodeSortableDouble(static_cast<double>(date.julian), out);
 }
 
-double decodeNumericKey(const unsigned char in[8]) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | in[i];
-  bits = (bits >> 63) ? bits ^ (std::uint64_t{1} << 63) : ~bits;
-  double v = 0;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
-double numericFieldValue(const char* text, int length) {
-  char buf[64];
-  const int n = std::min(length, static_cast<int>(sizeof buf) - 1);
-  std::memcpy(buf, text, static_cast<std::size_t>(n));
-  buf[n] = '\0';
-  const double v = std::strtod(buf, nullptr);
+// The value of a numeric field's text (blank or unreadable: 0).
+double numericFieldValue(const char* text, std::uint32_t length) {
+  const double v = kit::table::parseStoredNumber(text, length);
   return std::isfinite(v) ? v : 0.0;
 }
 
+}  // namespace
+
 namespace {
 
-// Tokens: names (letters, digits, '_', '.'), '(', ')', '+', '!'.
-class Lexer {
+// The expression's tokens (the one expression lexer, ExprLexer.h) as the
+// texts the parser below compares: names upper-cased, punctuation, ".NOT."
+// and "!"; "" at the end. Whatever is no name or known punctuation reaches
+// the parser, which refuses it with its own message.
+class TokenStream {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  explicit TokenStream(std::string_view text) : tokens_(kit::lexExpression(text, kit::ExprLexMode::Tolerant)) {}
   std::string next() {
-    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-    if (pos_ >= text_.size()) return {};
-    const char c = text_[pos_];
-    if (c == '(' || c == ')' || c == '+' || c == '!') {
-      ++pos_;
-      return std::string(1, c);
-    }
-    const std::size_t start = pos_;
-    while (pos_ < text_.size()) {
-      const char d = text_[pos_];
-      if (!std::isalnum(static_cast<unsigned char>(d)) && d != '_' && d != '.') break;
-      ++pos_;
-    }
-    if (pos_ == start) {
-      ++pos_;
-      return std::string(1, c);  // an unknown character; the parser rejects it
-    }
-    return kit::upper(text_.substr(start, pos_ - start));
-  }
-  std::string peek() {
-    const std::size_t save = pos_;
-    std::string t = next();
-    pos_ = save;
+    std::string t = peek();
+    if (at_ + 1 < tokens_.size()) ++at_;
     return t;
+  }
+  std::string peek() const {
+    const kit::ExprToken& t = tokens_[at_];
+    switch (t.type) {
+      case kit::ExprTok::End: return {};
+      case kit::ExprTok::Text: return '"' + t.text + '"';
+      default: return t.text;
+    }
   }
 
  private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  std::vector<kit::ExprToken> tokens_;
+  std::size_t at_ = 0;
 };
 
 struct Term {
@@ -132,14 +108,14 @@ class Parser {
     const int i = findField(fields_, name);
     if (i < 0) bad("no field " + name);
     const FieldLayout& f = fields_[static_cast<std::size_t>(i)];
-    FieldType t = f.type;
+    FieldType t = static_cast<FieldType>(f.type);
     if (t == FieldType::Logical) t = FieldType::Character;  // keys "T" / "F"
     if (t != FieldType::Character && t != FieldType::Numeric && t != FieldType::Date)
       bad("field " + name + " cannot be a key");
-    return {Term{t, f.offset, f.length, false}};
+    return {Term{t, static_cast<int>(f.offset), static_cast<int>(f.length), false}};
   }
 
-  Lexer lex_;
+  TokenStream lex_;
   std::string_view text_;
   const std::vector<FieldLayout>& fields_;
 };
@@ -170,7 +146,7 @@ KeyExpression KeyExpression::compile(std::string_view text, const std::vector<Fi
 void KeyExpression::build(const char* record, unsigned char* out) const {
   switch (type_) {
     case KeyType::Numeric:
-      encodeNumericKey(numericFieldValue(record + sourceOffset_, sourceLength_), out);
+      encodeNumericKey(numericFieldValue(record + sourceOffset_, static_cast<std::uint32_t>(sourceLength_)), out);
       return;
     case KeyType::Date: {
       const std::string_view text(record + sourceOffset_, 8);
@@ -191,7 +167,7 @@ void KeyExpression::build(const char* record, unsigned char* out) const {
 
 ForCondition ForCondition::compile(std::string_view text, const std::vector<FieldLayout>& fields) {
   ForCondition c;
-  Lexer lex(text);
+  TokenStream lex(text);
   std::string t = lex.next();
   if (t.empty()) return c;
   auto bad = [&](const std::string& why) {
@@ -206,10 +182,10 @@ ForCondition ForCondition::compile(std::string_view text, const std::vector<Fiel
     c.test_ = Test::Deleted;
   } else {
     const int i = findField(fields, t);
-    if (i < 0 || fields[static_cast<std::size_t>(i)].type != FieldType::Logical)
+    if (i < 0 || fields[static_cast<std::size_t>(i)].type != 'L')
       bad("DELETED() or a logical field expected");
     c.test_ = Test::Field;
-    c.offset_ = fields[static_cast<std::size_t>(i)].offset;
+    c.offset_ = static_cast<int>(fields[static_cast<std::size_t>(i)].offset);
   }
   if (!lex.next().empty()) bad("unexpected text");
   return c;

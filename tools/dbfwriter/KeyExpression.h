@@ -1,10 +1,9 @@
 // Index keys computed from the bytes of a record.
 //
 // Keys are stored so that comparing their bytes gives their order:
-// character keys as the field bytes, blank-padded; numeric keys as the
-// 8-byte big-endian double with the sign bit flipped (all bits inverted for
-// negatives); date keys the same form of the Julian day number (0 for the
-// empty date).
+// character keys as the field bytes, blank-padded; numeric and date keys in
+// the engine's sortable form (IndexKey.h), a date as its Julian day number
+// (0 for the empty date).
 #pragma once
 
 #include <cstdint>
@@ -17,13 +16,6 @@
 namespace dbfw {
 
 enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D' };
-
-void encodeNumericKey(double value, unsigned char out[8]);
-void encodeDateKey(kit::Date date, unsigned char out[8]);
-double decodeNumericKey(const unsigned char in[8]);
-
-// The value of a numeric field's text (blank: 0).
-double numericFieldValue(const char* text, int length);
 
 class KeyExpression {
  public:

@@ -2,10 +2,15 @@
 
 #include <string>
 
-#include "Bytes.h"
+#include "ByteOrder.h"
 #include "Error.h"
 
 namespace dbfw {
+
+using kit::table::be16;
+using kit::table::be32;
+using kit::table::putBe16;
+using kit::table::putBe32;
 
 MemoWriter MemoWriter::create(File& file, int blockSize) {
   if (blockSize < 32 || blockSize > 16384)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "FieldCodec.h"
+#include "DbfTypes.h"
 #include "FileIo.h"
 
 namespace dbfw {

@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <set>
 
-#include "Bytes.h"
-#include "CdxNodes.h"
+#include "CdxFile.h"
 #include "DbfWriter.h"
 #include "Error.h"
 #include "IndexBuilder.h"
@@ -13,65 +11,47 @@ namespace dbfw {
 
 namespace {
 
-[[noreturn]] void damagedIndex(const File& f, const std::string& why) {
-  fail("damaged compound index: " + why, f.path(), kit::EG_CORRUPTION);
-}
+// The writer's open index as the engine reads files: the tag directory and
+// headers come through the engine's CDX reader. Read without the index lock,
+// as the editor holds the file shared and rebuilds the whole index anyway.
+class EditedIndex final : public kit::table::RandomAccessFile {
+ public:
+  explicit EditedIndex(const File& file) : file_(file) {}
+  const std::string& name() const override { return file_.path(); }
+  std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) const override {
+    return file_.readSome(offset, buffer, n);
+  }
+  kit::table::FileStamp stamp() const override {
+    kit::table::FileStamp s;
+    s.size = file_.size();
+    return s;
+  }
+  bool lockIndexRead(int) override { return true; }
+  void unlockIndexRead() override {}
+  bool live() const override { return false; }
 
-std::string poolText(const unsigned char* header, std::uint32_t pos, std::uint32_t len) {
-  if (pos >= 512 || len == 0) return {};
-  len = std::min<std::uint32_t>(len, 512 - pos);
-  const char* p = reinterpret_cast<const char*>(header + 512 + pos);
-  return std::string(p, strnlen(p, len));
-}
+ private:
+  const File& file_;
+};
 
 }  // namespace
 
 IndexDescription describeIndex(const File& cdx) {
-  const std::uint64_t size = cdx.size();
-  unsigned char head[kIndexHeaderSize];
-  if (size < kIndexHeaderSize + kNodeSize) damagedIndex(cdx, "too short");
-  cdx.readAt(0, head, sizeof head);
+  kit::table::CdxFile index(std::make_unique<EditedIndex>(cdx), 0);
+  std::vector<kit::table::CdxFile::DirectoryEntry> entries = index.directory();
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.header < b.header; });
   IndexDescription out;
-  out.counter = le32(head + 8);
-  const int dirKeyLength = static_cast<int>(le16(head + 12));
-  if (dirKeyLength < 1 || dirKeyLength > 240) damagedIndex(cdx, "bad directory key length");
-
-  auto readNode = [&](std::uint32_t at, unsigned char* node) {
-    if (at % kNodeSize != 0 || std::uint64_t{at} + kNodeSize > size) damagedIndex(cdx, "node outside the file");
-    cdx.readAt(at, node, kNodeSize);
-  };
-  // Down the leftmost path to the first leaf, then along the leaves.
-  unsigned char node[kNodeSize];
-  std::uint32_t at = le32(head);
-  std::set<std::uint32_t> seen;
-  for (;;) {
-    if (!seen.insert(at).second) damagedIndex(cdx, "loop in the tag directory");
-    readNode(at, node);
-    if (node[0] & kLeaf) break;
-    if (le16(node + 2) == 0) damagedIndex(cdx, "empty interior node");
-    at = be32(node + 12 + dirKeyLength + 4);
-  }
-  std::vector<std::pair<std::uint32_t, std::string>> tags;
-  for (;;) {
-    for (const LeafEntry& e : decodeLeaf(node, dirKeyLength, ' ')) tags.emplace_back(e.recno, kit::rtrimmed(e.key));
-    const std::uint32_t right = le32(node + 8);
-    if (right == 0xFFFFFFFFu) break;
-    if (!seen.insert(right).second) damagedIndex(cdx, "loop in the tag directory");
-    readNode(right, node);
-    if (!(node[0] & kLeaf)) damagedIndex(cdx, "directory leaf expected");
-  }
-  std::sort(tags.begin(), tags.end());
-  for (const auto& [offset, name] : tags) {
-    if (std::uint64_t{offset} + kIndexHeaderSize > size) damagedIndex(cdx, "tag header outside the file");
-    unsigned char h[kIndexHeaderSize];
-    cdx.readAt(offset, h, sizeof h);
+  const kit::table::CdxFile::ReadScope scope(index);
+  out.counter = index.tagHeader(0).counter;
+  for (const auto& e : entries) {
+    const kit::table::CdxTagHeader h = index.tagHeader(e.header);
     TagDef t;
-    t.name = name;
-    t.unique = (h[14] & kOptUnique) != 0;
-    t.descending = le16(h + 502) != 0;
-    t.forExpression = poolText(h, le16(h + 504), le16(h + 506));
-    t.expression = poolText(h, le16(h + 508), le16(h + 510));
-    out.counter = std::max(out.counter, le32(h + 8));
+    t.name = e.name;
+    t.unique = (h.options & kit::table::kCdxUnique) != 0;
+    t.descending = h.descending;
+    t.forExpression = h.forExpression;
+    t.expression = h.keyExpression;
+    out.counter = std::max(out.counter, h.counter);
     out.tags.push_back(t);
   }
   return out;
@@ -97,7 +77,7 @@ TableEditor::TableEditor(const std::string& table) : path_(dbfPathFor(table)) {
 }
 
 void TableEditor::checkRecno(std::uint32_t recno) const {
-  if (recno < 1 || recno > header_.records) fail("no such record", std::to_string(recno), kit::EG_BOUND);
+  if (recno < 1 || recno > header_.recordCount) fail("no such record", std::to_string(recno), kit::EG_BOUND);
 }
 
 std::string TableEditor::readRecord(std::uint32_t recno) const {
@@ -112,7 +92,7 @@ MemoWriter* TableEditor::memo() {
   return memo_.get();
 }
 
-void TableEditor::touchHeader() { writeCountAndDate(dbf_, kit::Date::today(), header_.records); }
+void TableEditor::touchHeader() { writeCountAndDate(dbf_, kit::Date::today(), header_.recordCount); }
 
 void TableEditor::replace(std::uint32_t recno, const std::vector<FieldChange>& changes) {
   std::string rec = readRecord(recno);
@@ -120,7 +100,7 @@ void TableEditor::replace(std::uint32_t recno, const std::vector<FieldChange>& c
     const int i = findField(header_.fields, name);
     if (i < 0) fail("no such field", name, kit::EG_ARG);
     const FieldLayout& f = header_.fields[static_cast<std::size_t>(i)];
-    encodeField(f, value, f.type == FieldType::Memo ? memo() : nullptr, rec.data() + f.offset);
+    encodeField(f, value, f.type == 'M' ? memo() : nullptr, rec.data() + f.offset);
   }
   if (memo_) memo_->finish();
   // One write for the whole record, so a reader never sees half of it.
@@ -140,11 +120,11 @@ std::uint32_t TableEditor::append(const std::vector<kit::Value>& values, bool de
   std::string rec;
   encoder.encode(values, deleted, hasMemo(header_.fields) ? memo() : nullptr, rec);
   if (memo_) memo_->finish();
-  rec += kEndOfData;
-  dbf_.writeAt(header_.headerLength + std::uint64_t{header_.records} * header_.recordLength, rec);
-  ++header_.records;
+  rec += kit::table::kDbfEndOfData;
+  dbf_.writeAt(header_.headerLength + std::uint64_t{header_.recordCount} * header_.recordLength, rec);
+  ++header_.recordCount;
   touchHeader();
-  return header_.records;
+  return header_.recordCount;
 }
 
 void TableEditor::rebuildIndex() {

@@ -55,14 +55,15 @@ TableWriter::TableWriter(const std::string& table, TableDef def)
   if (cdx_.isOpen()) cdx_.truncate(0);
   if (memo) memo_ = std::make_unique<MemoWriter>(MemoWriter::create(fpt_, def_.memoBlockSize));
 
-  header_.version = memo ? kVersionFoxMemo : kVersionPlain;
-  header_.lastUpdate = def_.lastUpdate.empty() ? kit::Date::today() : def_.lastUpdate;
-  header_.flags = def_.tags.empty() ? 0 : kFlagStructuralIndex;
-  header_.codePage = def_.codePage;
+  header_.version = memo ? kit::table::kDbfVersionFoxMemo : kit::table::kDbfVersionPlain;
+  lastUpdate_ = def_.lastUpdate.empty() ? kit::Date::today() : def_.lastUpdate;
+  lastUpdate_.ymd(header_.lastUpdateYear, header_.lastUpdateMonth, header_.lastUpdateDay);
+  header_.tableFlags = def_.tags.empty() ? 0 : kit::table::kDbfStructuralIndex;
+  header_.codePageMark = def_.codePage;
   header_.fields = encoder_.fields();
-  header_.headerLength = headerLengthFor(header_.fields.size());
-  header_.recordLength = static_cast<std::uint32_t>(encoder_.length());
-  dbf_.writeAt(0, encodeHeader(header_));
+  header_.headerLength = kit::table::dbfHeaderLengthFor(header_.fields.size());
+  header_.recordLength = static_cast<std::uint16_t>(encoder_.length());
+  dbf_.writeAt(0, kit::table::encodeDbfHeader(header_));
 }
 
 TableWriter::~TableWriter() {
@@ -105,10 +106,10 @@ void TableWriter::flushRecords() {
 void TableWriter::finish() {
   if (finished_) return;
   flushRecords();
-  header_.records = records_;
-  const char eof = kEndOfData;
+  header_.recordCount = records_;
+  const char eof = kit::table::kDbfEndOfData;
   dbf_.writeAt(header_.headerLength + std::uint64_t{records_} * header_.recordLength, &eof, 1);
-  writeCountAndDate(dbf_, header_.lastUpdate, records_);
+  writeCountAndDate(dbf_, lastUpdate_, records_);
   if (memo_) memo_->finish();
   if (cdx_.isOpen()) {
     const IndexBuilder builder(def_.tags, header_.fields);
