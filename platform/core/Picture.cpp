@@ -66,13 +66,25 @@ Rounded roundParts(double value, int decimals) {
   return r;
 }
 
-// What a leading position shows when no digit reaches it: '*' and '$'
-// positions (and a comma between them) show themselves, others a blank.
-char fillFor(std::string_view picture, std::size_t i) {
-  const char c = picture[i];
-  if (c == '*' || c == '$') return c;
-  if (c == ',' && i > 0 && (picture[i - 1] == '*' || picture[i - 1] == '$')) return picture[i - 1];
-  return ' ';
+// A template with '*' or '$' positions is formatted as if they were '9';
+// then the leading positions no digit reached show the character itself (a
+// comma between them too).
+std::string formatFilled(double value, std::string_view tmpl) {
+  std::string nines(tmpl);
+  for (char& c : nines)
+    if (c == '*' || c == '$') c = '9';
+  std::string out = formatPicture(value, nines);
+  if (out.find_first_not_of("*.") == std::string::npos) return out;
+  const std::size_t intEnd = std::min(tmpl.find('.'), tmpl.size());
+  for (std::size_t i = 0; i < intEnd && (out[i] == ' ' || out[i] == ','); ++i) {
+    if (tmpl[i] == '*' || tmpl[i] == '$')
+      out[i] = tmpl[i];
+    else if (tmpl[i] == ',' && i > 0 && (tmpl[i - 1] == '*' || tmpl[i - 1] == '$'))
+      out[i] = tmpl[i - 1];
+    else if (out[i] == ',')
+      break;
+  }
+  return out;
 }
 
 bool isTemplateDigit(char c) { return c == '9' || c == '#' || c == '*' || c == '$'; }
@@ -143,7 +155,8 @@ std::string numberThrough(const Value& v, const Codes& k, std::string_view tmpl)
   const bool negative = r.negative;
   const bool zero = std::isfinite(x) && r.whole == "0" && r.fraction.find_first_not_of('0') == std::string::npos;
   const bool unsign = negative && (k.debit || k.parens || k.zeros);
-  std::string out = formatPicture(unsign ? -x : x, tmpl);
+  std::string out = tmpl.find_first_of("*$") == std::string_view::npos ? formatPicture(unsign ? -x : x, tmpl)
+                                                                      : formatFilled(unsign ? -x : x, tmpl);
   const bool overflow = out.find_first_not_of("*.") == std::string::npos;
   if (k.blankZero && zero) return std::string(out.size(), ' ');
   if (!overflow && k.zeros) {
@@ -212,7 +225,7 @@ std::string TRANSFORM(const Value& value, std::string_view picture) {
   const Codes k = splitPicture(picture, tmpl);
   switch (value.kind()) {
     case Kind::Number:
-      if (picture.find_first_of("@") == std::string_view::npos && !picture.empty())
+      if (!picture.empty() && picture.find_first_of("@*$") == std::string_view::npos)
         return formatPicture(value.asNumber(), picture);
       return numberThrough(value, k, tmpl);
     case Kind::Text: return textThrough(value.asText(), k, tmpl);
@@ -241,7 +254,7 @@ std::string roundedDecimal(double value, int decimals) {
 }
 
 std::string formatPicture(double value, std::string_view picture) {
-  auto isDigitSlot = [](char c) { return c == '9' || c == '#' || c == '*' || c == '$'; };
+  auto isDigitSlot = [](char c) { return c == '9' || c == '#'; };
   const std::size_t point = picture.find('.');
   int decimals = 0;
   if (point != std::string_view::npos)
@@ -269,7 +282,7 @@ std::string formatPicture(double value, std::string_view picture) {
         out[i] = '-';
         minusPending = false;
       } else {
-        out[i] = fillFor(picture, i);
+        out[i] = ' ';
       }
     }
   }

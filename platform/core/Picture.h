@@ -13,14 +13,14 @@
 
 namespace kit {
 
-// A number through a template alone (no function codes): the lookup's path.
-// '*' and '$' are digit positions too, their leading blanks shown as the
-// character itself.
+// A number through a template of '9' and '#' positions alone (no function
+// codes): the lookup's path, kept lean.
 std::string formatPicture(double value, std::string_view picture);
 
 // Any value through a picture: function codes first ("@" up to a blank),
 // then the template.
-//   numbers: @B left-aligned, @C " CR" after a positive, @X " DB" after a
+//   numbers: '*' and '$' positions show themselves where no digit reaches
+//     them; @B left-aligned, @C " CR" after a positive, @X " DB" after a
 //     negative (written without its sign), @( a negative between
 //     parentheses, @Z blanks for zero, @E point and comma swapped, @L
 //     leading zeros; without a template the number's standard width (ten

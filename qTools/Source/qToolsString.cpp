@@ -43,7 +43,11 @@ void replaceWhile(std::string& s, std::string_view from, std::string_view to) {
     replaceAll(s, from, to);
     return;
   }
-  while (s.find(from) != std::string::npos) replaceAll(s, from, to);
+  // Each pass either shortens the text or moves an occurrence along it; a
+  // bound on the passes keeps a replacement that keeps making its own
+  // occurrences from running for ever.
+  for (std::size_t pass = 0, limit = s.size() + 2; pass < limit && s.find(from) != std::string::npos; ++pass)
+    replaceAll(s, from, to);
 }
 
 bool startsAt(std::string_view text, std::size_t i, std::string_view what) {
