@@ -1,7 +1,10 @@
 // Dates, timestamps and map helpers.
 #include <gtest/gtest.h>
 
+#include "Application.h"
 #include "Error.h"
+#include "Keys.h"
+#include "Modal.h"
 #include "Eval.h"
 #include "qToolsBase.h"
 #include "qToolsDate.h"
@@ -181,4 +184,16 @@ TEST(Maps, PositionsKeysPairsCloneAndEval) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].asText(), "dos=2@2");
   EXPECT_EQ(seen[2].asText(), "3=tres@3");
+}
+
+TEST(QStrMonth, AnotherKindShowsTheStopMessageThenTenBlanks) {
+  kit::Application();
+  std::vector<std::string> seen;
+  kit::ModalWatch watch([&](kit::ModalDialog& d) {
+    seen.push_back(d.caption() + "|" + d.text());
+    d.pressKey(kit::VK_RETURN);
+  });
+  EXPECT_EQ(QSTRMONTH(Value(true)), std::string(10, ' '));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].substr(0, seen[0].find("\r\n")), "qStrMonth|Tipo de Dato Inv\xe1lido");
 }
