@@ -221,3 +221,10 @@ TEST(StrToHashArray, OutsideTextNeverRunsCodeAndBadNotationFails) {
   };
   for (const char* text : bad) EXPECT_THROW(STRTOHASHARRAY(text), kit::Error) << text;
 }
+
+TEST(QRegex, APatternThatDoesNotCompileIsLogged) {
+  kit::DebugLines lines;
+  EXPECT_FALSE(QREGEX("a(b", "ab"));
+  ASSERT_EQ(lines.lines().size(), 1u);
+  EXPECT_NE(lines.lines()[0].find("a(b"), std::string::npos) << lines.lines()[0];
+}
