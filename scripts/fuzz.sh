@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the table engine's libFuzzer targets with clang into build-fuzz/ and
+# Builds the table engine's and the utility library's libFuzzer targets with clang into build-fuzz/ and
 # runs each one for a bounded time (seconds per target, default 20) on small
 # seeds made here plus the shared fixtures, read in place. A crash fails the
 # run and leaves its input in build-fuzz/crashes/.
@@ -33,8 +33,11 @@ mkdir -p "$seeds" "$out/crashes"
 # An FPT with 64-byte blocks and one text memo at block 8.
 { printf '\x00\x00\x00\x0a\x00\x00\x00\x40'; head -c 504 /dev/zero; printf '\x00\x00\x00\x01\x00\x00\x00\x05hello'; } > "$seeds/tiny.fpt"
 
+# The utility library's parsers: first byte picks the parser (see fuzz_text.cpp).
+printf '\x00{"a": [1, "x"], "b": {"c": 2.50}}' > "$seeds/tiny.text"
+
 fixtures="$here/../shared/fixtures"
-for target in dbf cdx fpt; do
+for target in dbf cdx fpt text; do
   corpus="$out/corpus/$target"
   mkdir -p "$corpus"
   list=()

@@ -7,7 +7,7 @@
 #include "Application.h"
 #include "ProdCotizador.h"
 #include "qMessage.h"
-#include "qRDD.h"
+#include "qMiscellaneous.h"
 
 namespace quorel {
 namespace {
@@ -55,7 +55,9 @@ void SetupApplication(int nScreenWidth, int nScreenHeight) {
   app.SetData("cFHelp", kit::Value(kit::path::join("ayuda", "Bodegrix.Hlp")));
   app.SetData("cFileIni", kit::Value("Quorel.Ini"));
 
-  qtools::QRDDSTOPDISPLAY([](const std::string& text) { qtools::QMSGSTOP(text); });
+  qtools::QSETSTOPMESSAGE([](const std::string& text, const std::string& title) {
+    qtools::QMSGSTOP(text, title.empty() ? std::nullopt : std::optional<std::string>(title));
+  });
 
   kit::XApplication& application = kit::Application();
   application.cTitle("Quorel");

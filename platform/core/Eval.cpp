@@ -165,7 +165,8 @@ std::shared_ptr<Node> make(Op op, std::vector<NodePtr> kids = {}) {
 
 class Parser {
  public:
-  Parser(std::string_view src) : src_(src), toks_(lexExpression(src)) {}
+  Parser(std::string_view src, bool literalsOnly = false)
+      : src_(src), toks_(lexExpression(src)), literalsOnly_(literalsOnly) {}
 
   NodePtr wholeExpression() {
     NodePtr e = expression();
@@ -355,6 +356,7 @@ class Parser {
     const std::string name = peek().text;
     ++pos_;
     if (name == "NIL") return literal(Value());
+    if (literalsOnly_) syntaxError("only literals are allowed");
     if (name == "APPDATA" && accept(":")) {
       if (peek().type != Tok::Ident) syntaxError("name expected after AppData:");
       auto n = std::make_shared<Node>();
@@ -394,6 +396,7 @@ class Parser {
   NodePtr brace() {
     const std::size_t start = peek().pos;
     expect("{");
+    if (literalsOnly_ && isPunct("|")) syntaxError("only literals are allowed");
     if (accept("|")) {
       std::vector<std::string> names;
       if (!accept("|")) {
@@ -454,6 +457,7 @@ class Parser {
   std::size_t pos_ = 0;
   int depth_ = 0;
   std::vector<std::vector<std::string>> scopes_;
+  bool literalsOnly_ = false;
 };
 
 // ---------------------------------------------------------------- evaluation
@@ -624,6 +628,12 @@ Closure compileBlock(std::string_view text) {
 
 Value evaluate(std::string_view text) {
   Parser parser(text);
+  const NodePtr tree = parser.wholeExpression();
+  return eval(*tree, nullptr);
+}
+
+Value evaluateLiterals(std::string_view text) {
+  Parser parser(text, true);
   const NodePtr tree = parser.wholeExpression();
   return eval(*tree, nullptr);
 }

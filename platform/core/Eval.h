@@ -34,5 +34,9 @@ Value callRoutine(std::string_view name, const std::vector<Value>& args);
 Closure compileBlock(std::string_view text);
 // Evaluates an expression text (which may itself be a closure literal).
 Value evaluate(std::string_view text);
+// Evaluates text from outside: literals only (numbers, texts, .T. .F. NIL,
+// arrays, maps and operators on them); a name, a call or a closure is a
+// syntax error, so no routine runs and no setting is read.
+Value evaluateLiterals(std::string_view text);
 
 }  // namespace kit

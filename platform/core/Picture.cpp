@@ -1,5 +1,6 @@
 #include "Picture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -65,7 +66,184 @@ Rounded roundParts(double value, int decimals) {
   return r;
 }
 
+// A template with '*' or '$' positions is formatted as if they were '9';
+// then the leading positions no digit reached show the character itself (a
+// comma between them too).
+std::string formatFilled(double value, std::string_view tmpl) {
+  std::string nines(tmpl);
+  for (char& c : nines)
+    if (c == '*' || c == '$') c = '9';
+  std::string out = formatPicture(value, nines);
+  if (out.find_first_not_of("*.") == std::string::npos) return out;
+  const std::size_t intEnd = std::min(tmpl.find('.'), tmpl.size());
+  for (std::size_t i = 0; i < intEnd && (out[i] == ' ' || out[i] == ','); ++i) {
+    if (tmpl[i] == '*' || tmpl[i] == '$')
+      out[i] = tmpl[i];
+    else if (tmpl[i] == ',' && i > 0 && (tmpl[i - 1] == '*' || tmpl[i - 1] == '$'))
+      out[i] = tmpl[i - 1];
+    else if (out[i] == ',')
+      break;
+  }
+  return out;
+}
+
+bool isTemplateDigit(char c) { return c == '9' || c == '#' || c == '*' || c == '$'; }
+
+int templateDecimals(std::string_view tmpl) {
+  const std::size_t point = tmpl.find('.');
+  int decimals = 0;
+  if (point != std::string_view::npos)
+    for (std::size_t i = point + 1; i < tmpl.size(); ++i)
+      if (isTemplateDigit(tmpl[i])) ++decimals;
+  return decimals;
+}
+
+struct Codes {
+  bool left = false;      // @B
+  bool credit = false;    // @C
+  bool debit = false;     // @X
+  bool parens = false;    // @(
+  bool blankZero = false;  // @Z
+  bool european = false;  // @E
+  bool zeros = false;     // @L
+  bool upper = false;     // @!
+  bool insert = false;    // @R
+};
+
+// Splits "@codes template" into its codes and its template.
+Codes splitPicture(std::string_view picture, std::string_view& tmpl) {
+  Codes k;
+  tmpl = picture;
+  if (picture.empty() || picture[0] != '@') return k;
+  const std::size_t blank = picture.find(' ');
+  const std::string_view codes = picture.substr(1, blank == std::string_view::npos ? std::string_view::npos : blank - 1);
+  tmpl = blank == std::string_view::npos ? std::string_view() : picture.substr(blank + 1);
+  for (const char c : codes) {
+    switch (c) {
+      case 'B': case 'b': k.left = true; break;
+      case 'C': case 'c': k.credit = true; break;
+      case 'X': case 'x': k.debit = true; break;
+      case '(': k.parens = true; break;
+      case 'Z': case 'z': k.blankZero = true; break;
+      case 'E': case 'e': k.european = true; break;
+      case 'L': case 'l': k.zeros = true; break;
+      case '!': k.upper = true; break;
+      case 'R': case 'r': k.insert = true; break;
+      default: break;  // @S<n>, @D and unknown codes change nothing here
+    }
+  }
+  return k;
+}
+
+// Upper case in Windows-1252: ASCII letters and the accented Latin-1 ones.
+char upperChar(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char>(c - 32);
+  return ch;
+}
+
+std::string numberThrough(const Value& v, const Codes& k, std::string_view tmpl) {
+  std::string own;
+  if (tmpl.empty()) {
+    own.assign(10, '9');
+    if (v.decimals() > 0) own += "." + std::string(static_cast<std::size_t>(v.decimals()), '9');
+    tmpl = own;
+  }
+  const double x = v.asNumber();
+  const Rounded r = roundParts(x, templateDecimals(tmpl));
+  const bool negative = r.negative;
+  const bool zero = std::isfinite(x) && r.whole == "0" && r.fraction.find_first_not_of('0') == std::string::npos;
+  const bool unsign = negative && (k.debit || k.parens || k.zeros);
+  std::string out = tmpl.find_first_of("*$") == std::string_view::npos ? formatPicture(unsign ? -x : x, tmpl)
+                                                                      : formatFilled(unsign ? -x : x, tmpl);
+  const bool overflow = out.find_first_not_of("*.") == std::string::npos;
+  if (k.blankZero && zero) return std::string(out.size(), ' ');
+  if (!overflow && k.zeros) {
+    const std::size_t intEnd = std::min(tmpl.find('.'), tmpl.size());
+    bool firstFilled = false;
+    for (std::size_t i = 0; i < intEnd; ++i) {
+      if (out[i] != ' ') continue;
+      if (isTemplateDigit(tmpl[i])) out[i] = '0';
+      else if (tmpl[i] == ',') out[i] = ',';
+      else continue;
+      if (i == 0) firstFilled = true;
+    }
+    if (negative) {
+      if (firstFilled) {
+        out[0] = '-';
+      } else {
+        for (char& c : out)
+          if (c != '.') c = '*';
+        return out;
+      }
+    }
+  }
+  if (k.left) {
+    const std::size_t lead = std::min(out.find_first_not_of(' '), out.size());
+    out = out.substr(lead) + std::string(lead, ' ');
+  }
+  if (k.european)
+    for (char& c : out) c = c == '.' ? ',' : (c == ',' ? '.' : c);
+  if (overflow) return out;
+  if (k.credit && !negative && !zero) out += " CR";
+  if (k.debit && negative) out += " DB";
+  if (k.parens && negative) out = "(" + out + ")";
+  return out;
+}
+
+std::string textThrough(const std::string& s, const Codes& k, std::string_view tmpl) {
+  std::string src = s;
+  if (k.upper)
+    for (char& c : src) c = upperChar(c);
+  if (tmpl.empty()) return src;
+  std::string out;
+  out.reserve(tmpl.size());
+  std::size_t j = 0;
+  for (const char c : tmpl) {
+    switch (c) {
+      case 'A': case 'N': case 'X': case '9': case '#': case 'L': case 'Y':
+        out += j < src.size() ? src[j] : ' ';
+        ++j;
+        break;
+      case '!':
+        out += j < src.size() ? upperChar(src[j]) : ' ';
+        ++j;
+        break;
+      default:
+        out += c;
+        if (!k.insert) ++j;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string TRANSFORM(const Value& value, std::string_view picture) {
+  std::string_view tmpl;
+  const Codes k = splitPicture(picture, tmpl);
+  switch (value.kind()) {
+    case Kind::Number:
+      if (!picture.empty() && picture.find_first_of("@*$") == std::string_view::npos)
+        return formatPicture(value.asNumber(), picture);
+      return numberThrough(value, k, tmpl);
+    case Kind::Text: return textThrough(value.asText(), k, tmpl);
+    case Kind::Date: {
+      if (!k.european) return formatDate(value.asDate());
+      const std::size_t years = std::count(dateFormat().begin(), dateFormat().end(), 'y') +
+                                std::count(dateFormat().begin(), dateFormat().end(), 'Y');
+      return formatDate(value.asDate(), "dd/mm/" + std::string(years >= 4 ? 4 : 2, 'y'));
+    }
+    case Kind::Timestamp: return TOSTRING(value);
+    case Kind::Logical: {
+      const bool yesNo = !tmpl.empty() && (tmpl[0] == 'Y' || tmpl[0] == 'y');
+      if (yesNo) return value.asLogical() ? "Y" : "N";
+      return value.asLogical() ? "T" : "F";
+    }
+    default: return "";
+  }
+}
 
 std::string roundedDecimal(double value, int decimals) {
   const Rounded r = roundParts(value, decimals);

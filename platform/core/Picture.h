@@ -9,9 +9,29 @@
 #include <string>
 #include <string_view>
 
+#include "Value.h"
+
 namespace kit {
 
+// A number through a template of '9' and '#' positions alone (no function
+// codes): the lookup's path, kept lean.
 std::string formatPicture(double value, std::string_view picture);
+
+// Any value through a picture: function codes first ("@" up to a blank),
+// then the template.
+//   numbers: '*' and '$' positions show themselves where no digit reaches
+//     them; @B left-aligned, @C " CR" after a positive, @X " DB" after a
+//     negative (written without its sign), @( a negative between
+//     parentheses, @Z blanks for zero, @E point and comma swapped, @L
+//     leading zeros; without a template the number's standard width (ten
+//     whole positions, its own decimals).
+//   texts: template A N X 9 # L Y copy a character, ! copies it upper-case,
+//     any other character is written in its place (with @R inserted
+//     instead); @! upper-cases the whole text.
+//   dates: the current date format; @E day/month/year.
+//   logicals: "T"/"F", "Y"/"N" with a template starting with Y.
+// @S<n> and @D are accepted and change nothing here. Other kinds give "".
+std::string TRANSFORM(const Value& value, std::string_view picture);
 
 // The decimal text of value rounded half away from zero to `decimals`
 // places, read at 15 significant digits so that binary noise (2.6749999...)

@@ -14,6 +14,24 @@
 #include "qRoutines.h"
 
 namespace qtools {
+
+namespace {
+
+StopMessageDisplay& stopMessageDisplay() {
+  static StopMessageDisplay display;
+  return display;
+}
+
+}  // namespace
+
+void QSTOPMESSAGE(const std::string& cText, const std::string& cTitle) {
+  if (stopMessageDisplay())
+    stopMessageDisplay()(cText, cTitle);
+  else
+    kit::LOGDEBUG(kit::Array{kit::Value(cTitle), kit::Value(cText)});
+}
+
+void QSETSTOPMESSAGE(StopMessageDisplay display) { stopMessageDisplay() = std::move(display); }
 namespace {
 
 // (name, line) of one trace entry; raises when it is not such a pair.

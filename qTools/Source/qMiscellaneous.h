@@ -1,6 +1,7 @@
 // Error description and small general routines of the library.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,14 @@
 #include "Value.h"
 
 namespace qtools {
+
+// The stop message of the library's routines that have no window of their
+// own (QRDD's unknown server type, QSTRMONTH's wrong kind): QMSGSTOP with
+// the text and title once a program with windows installed it (the kiosk
+// does at start-up), else a line on the debug output.
+void QSTOPMESSAGE(const std::string& cText, const std::string& cTitle = "");
+using StopMessageDisplay = std::function<void(const std::string& cText, const std::string& cTitle)>;
+void QSETSTOPMESSAGE(StopMessageDisplay display);
 
 // A caught failure as text for the debug output: description, operation and
 // the stack-trace title, each followed by CR LF, then "routine-      line"

@@ -3,22 +3,11 @@
 #include "AppData.h"
 #include "Error.h"
 #include "LogDebug.h"
+#include "qMiscellaneous.h"
 #include "qToolInit.h"
 
 namespace qtools {
 namespace {
-
-std::function<void(const std::string&)>& stopDisplay() {
-  static std::function<void(const std::string&)> display;
-  return display;
-}
-
-void stopMessage(const std::string& text) {
-  if (stopDisplay())
-    stopDisplay()(text);
-  else
-    kit::LOGDEBUG(kit::Array{kit::Value("QRDD:"), kit::Value(text)});
-}
 
 // A setting that may be missing reads as NIL.
 kit::Value setting(std::string_view name) {
@@ -132,7 +121,7 @@ std::string QRDD() {
     }
     if (driver.empty()) {
       KIT_LINE;
-      stopMessage(kNoFileServerType);
+      QSTOPMESSAGE(kNoFileServerType);
     } else {
       QSETAPPDATA("cDriver", kit::Value(driver));
     }
@@ -209,8 +198,6 @@ void QNETFAILURE(const std::shared_ptr<kit::Object>& oDataSource, const std::str
   kit::LOGDEBUG(kit::Array{kit::Value(e.SUBCODE)});
   kit::LOGDEBUG(kit::Array{e.OPERATION});
 }
-
-void QRDDSTOPDISPLAY(std::function<void(const std::string&)> display) { stopDisplay() = std::move(display); }
 
 bool QSQLTABLENAMEOK(const std::string& cTable) {
   std::string_view name = cTable;

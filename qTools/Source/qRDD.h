@@ -7,7 +7,6 @@
 // returned handle keeps them alive.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,11 +21,6 @@ namespace qtools {
 // "MySQL", "Firebird", or "" (after the stop message) when AppData:RDD names
 // no known family. Stores its answer in AppData:cDriver.
 std::string QRDD();
-
-// How QRDD shows its stop message: the message box (QMSGSTOP) in programs
-// with windows, which install it at start-up; without one the message goes
-// to the debug output.
-void QRDDSTOPDISPLAY(std::function<void(const std::string&)> display);
 
 // Opens a table by name on the route QRDD chooses: a TSqlQuery for the SQL
 // drivers, else a TDbfDataSet (QNETUSE). Null when nothing could be made.

@@ -7,7 +7,12 @@
 #include "Eval.h"
 #include "qFileDebuger.h"
 #include "qMiscellaneous.h"
+#include "qSSL.h"
 #include "qToolsArray.h"
+#include "qToolsBase.h"
+#include "qToolsDate.h"
+#include "qToolsNumber.h"
+#include "qToolsString.h"
 
 namespace qtools {
 namespace {
@@ -105,6 +110,11 @@ void registerAll() {
     QLOGDEBUG(arg(a, 0));
     return {};
   });
+  registerStringRoutines();
+  registerNumberRoutines();
+  registerDateRoutines();
+  registerBaseRoutines();
+  registerSslRoutines();
 }
 
 }  // namespace

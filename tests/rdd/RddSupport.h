@@ -15,6 +15,7 @@
 #include "SampleShop.h"
 #include "TestSupport.h"
 #include "qMessage.h"
+#include "qMiscellaneous.h"
 #include "qRDD.h"
 
 namespace rdd_test {
@@ -43,9 +44,11 @@ class StopMessages {
         }) {
     kit::Application();  // the window kit (and Qt) running
     // As a program with windows installs it at start-up.
-    qtools::QRDDSTOPDISPLAY([](const std::string& text) { qtools::QMSGSTOP(text); });
+    qtools::QSETSTOPMESSAGE([](const std::string& text, const std::string& title) {
+      qtools::QMSGSTOP(text, title.empty() ? std::nullopt : std::optional<std::string>(title));
+    });
   }
-  ~StopMessages() { qtools::QRDDSTOPDISPLAY(nullptr); }
+  ~StopMessages() { qtools::QSETSTOPMESSAGE(nullptr); }
   std::vector<std::string> shown;
 
  private:
