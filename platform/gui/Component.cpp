@@ -403,9 +403,10 @@ void Control::cToolTip(std::string tip) {
 
 std::string Control::cText() const { return text_; }
 
+// One setter for every control: each shows its text in textApplied().
 void Control::cText(std::string text) {
   text_ = std::move(text);
-  if (lCreated()) textApplied();
+  if (Widget()) textApplied();
 }
 
 void Control::SetFocus() {

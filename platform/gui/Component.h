@@ -161,7 +161,8 @@ class Control : public Component {
   // widget: the control's Qt widget; the control takes it over.
   Control(Component* owner, Control* parent, QWidget* widget);
 
-  // Hooks for the controls.
+  // Hooks for the controls. textApplied: text_ has changed (also before the
+  // control is created, and once more when it is).
   virtual void textApplied() {}
   virtual void fontApplied() {}
   virtual void colorsApplied();

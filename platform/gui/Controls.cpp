@@ -143,8 +143,6 @@ Label::Label(Control* parent, QWidget* widget) : Control(parent, parent, widget)
   lTransparent(true);
 }
 
-void Label::cText(std::string text) { Control::cText(std::move(text)); }
-
 void Label::nAlignment(TextAlign align) {
   align_ = align;
   if (Widget()) Widget()->update();
@@ -167,7 +165,7 @@ void Label::lMultiLine(bool on) {
 }
 
 void Label::textApplied() {
-  adjustSize();
+  if (lCreated()) adjustSize();
   if (Widget()) Widget()->update();
 }
 
@@ -253,10 +251,7 @@ GroupBox::GroupBox(Control* parent) : Control(parent, parent, new detail::GroupB
   nClrPane(CLR_NONE);
 }
 
-void GroupBox::cText(std::string text) {
-  text_ = std::move(text);
-  if (Widget()) Widget()->update();
-}
+void GroupBox::textApplied() { Widget()->update(); }
 
 void GroupBox::nTitleAlign(TextAlign align) {
   titleAlign_ = align;
@@ -464,8 +459,7 @@ ButtonBase::ButtonBase(Control* parent, QWidget* widget) : Control(parent, paren
   QObject::connect(b, &QAbstractButton::clicked, b, [this] { Click(); });
 }
 
-void ButtonBase::cText(std::string text) {
-  text_ = std::move(text);
+void ButtonBase::textApplied() {
   auto* b = static_cast<QAbstractButton*>(Widget());
   b->setText(toQString(text_));
   // The form presses buttons by their access keys itself.
@@ -582,8 +576,7 @@ CheckBox::CheckBox(Control* parent) : Control(parent, parent, new detail::CheckB
   });
 }
 
-void CheckBox::cText(std::string text) {
-  text_ = std::move(text);
+void CheckBox::textApplied() {
   static_cast<QCheckBox*>(Widget())->setText(toQString(text_));
 }
 

@@ -24,8 +24,6 @@ class Label : public Control {
  public:
   explicit Label(Control* parent);
 
-  void cText(std::string text) override;
-  std::string cText() const override { return text_; }
   TextAlign nAlignment() const { return align_; }
   void nAlignment(TextAlign align);
   VertAlign nVertAlign() const { return vertAlign_; }
@@ -90,8 +88,6 @@ class GroupBox : public Control {
  public:
   explicit GroupBox(Control* parent);
 
-  void cText(std::string text) override;
-  std::string cText() const override { return text_; }
   TextAlign nTitleAlign() const { return titleAlign_; }
   void nTitleAlign(TextAlign align);
   int nFrameSize() const { return frameSize_; }
@@ -109,6 +105,7 @@ class GroupBox : public Control {
   void kitPaint(QPainter& painter);
 
  protected:
+  void textApplied() override;
   void fontApplied() override;
   void created() override;
 
@@ -194,8 +191,6 @@ class Edit : public Control {
 // the access key marked with "&".
 class ButtonBase : public Control {
  public:
-  void cText(std::string text) override;
-  std::string cText() const override { return text_; }
   int nModalResult() const { return modalResult_; }
   void nModalResult(int result) { modalResult_ = result; }
   // Enter presses the default button when no other button has the focus.
@@ -211,6 +206,7 @@ class ButtonBase : public Control {
 
  protected:
   ButtonBase(Control* parent, QWidget* widget);
+  void textApplied() override;
 
  private:
   int modalResult_ = mrNone;
@@ -257,11 +253,12 @@ class Button : public ButtonBase {
 class CheckBox : public Control {
  public:
   explicit CheckBox(Control* parent);
-  void cText(std::string text) override;
-  std::string cText() const override { return text_; }
   bool lChecked() const;
   void lChecked(bool on);
   std::function<void(CheckBox& oSender)> OnChange;
+
+ protected:
+  void textApplied() override;
 };
 
 // A drop-down list of texts, list-only: nIndex is 1-based, 0 for none.

@@ -49,9 +49,43 @@ void FormWidget::hideEvent(QHideEvent* e) {
   if (auto* form = dynamic_cast<Form*>(control); form && !e->spontaneous()) form->kitHidden();
 }
 
+namespace {
+
+// Alt with an access key presses its button whichever control has the focus:
+// an edit would otherwise take Alt+G as a "g". Seen before any widget, for
+// every form of the kit; keys of no button go on as usual.
+class AccessKeyFilter : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!mods.testFlag(Qt::AltModifier) || mods.testFlag(Qt::ControlModifier)) return false;
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return false;
+    auto* form = dynamic_cast<Form*>(controlOf(widget->window()));
+    // The form's own key path (OnKeyDown first) serves keys sent to it.
+    if (!form || widget == form->Widget()) return false;
+    if (!form->kitAccessKey(translateKey(*key).vk)) return false;
+    key->accept();
+    return true;
+  }
+};
+
+void installAccessKeyFilter() {
+  static AccessKeyFilter* filter = nullptr;
+  if (filter || !qApp) return;
+  filter = new AccessKeyFilter;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
+}
+
+}  // namespace
+
 }  // namespace detail
 
 Form::Form(Component* owner) : Control(owner, nullptr, new detail::FormWidget) {
+  detail::installAccessKeyFilter();
   Font defaultFont;
   oFont(defaultFont);
   nClrPane(clBtnFace);
@@ -92,10 +126,7 @@ std::pair<int, int> Form::frameSize(BorderStyle style) {
 
 bool Form::lShowing() const { return Widget() && Widget()->isVisible(); }
 
-void Form::cText(std::string text) {
-  text_ = std::move(text);
-  if (Widget()) Widget()->setWindowTitle(toQString(text_));
-}
+void Form::textApplied() { Widget()->setWindowTitle(toQString(text_)); }
 
 void Form::applyWindowFlags() {
   QWidget* w = Widget();
@@ -184,6 +215,20 @@ void raiseAndActivate(QWidget* w) {
 
 }  // namespace
 
+// Without a window manager (a kiosk started from xinit) nobody acts on the
+// maximised state, so the window is given the work area itself first; a
+// window manager then maximises it as usual.
+void Form::showMaximizedOnWorkArea() {
+  QWidget* w = Widget();
+  QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w->setGeometry(screen->availableGeometry());
+  }
+  w->showMaximized();
+}
+
 void Form::Show() {
   New();
   Create();
@@ -191,7 +236,7 @@ void Form::Show() {
   placeWindow();
   Application().formShown(this);
   switch (showMode_) {
-    case ShowMode::Maximized: w->showMaximized(); break;
+    case ShowMode::Maximized: showMaximizedOnWorkArea(); break;
     case ShowMode::Minimized: w->showMinimized(); break;
     case ShowMode::Normal: w->show(); break;
   }
@@ -210,7 +255,7 @@ int Form::ShowModal() {
   QEventLoop loop;
   modalLoop_ = &loop;
   switch (showMode_) {
-    case ShowMode::Maximized: w->showMaximized(); break;
+    case ShowMode::Maximized: showMaximizedOnWorkArea(); break;
     default: w->show(); break;
   }
   raiseAndActivate(w);
@@ -270,6 +315,19 @@ bool Form::kitKeyDown(int vk, int flags, bool alt) {
   return defaultKey(vk, alt);
 }
 
+bool Form::kitAccessKey(int vk) {
+  if (!((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) return false;
+  std::vector<ButtonBase*> all;
+  collectButtons(this, all);
+  for (ButtonBase* b : all)
+    if (usable(b) && b->AccessKey() == static_cast<char>(vk)) {
+      b->SetFocus();
+      b->Click();
+      return true;
+    }
+  return false;
+}
+
 bool Form::defaultKey(int vk, bool alt) {
   std::vector<ButtonBase*> all;
   collectButtons(this, all);
@@ -278,15 +336,7 @@ bool Form::defaultKey(int vk, bool alt) {
     for (ButtonBase* b : all)
       if (b->Widget() == fw) focused = b;
 
-  if (alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
-    for (ButtonBase* b : all)
-      if (usable(b) && b->AccessKey() == static_cast<char>(vk)) {
-        b->SetFocus();
-        b->Click();
-        return true;
-      }
-    return false;
-  }
+  if (alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) return kitAccessKey(vk);
   switch (vk) {
     case VK_RETURN:
       if (focused && usable(focused)) {

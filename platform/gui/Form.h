@@ -60,9 +60,7 @@ class Form : public Control {
   bool lModal() const { return modalLoop_ != nullptr; }
   bool lShowing() const;
 
-  // The caption is the form's text.
-  std::string cText() const override { return text_; }
-  void cText(std::string text) override;
+  // The caption is the form's text (cText).
 
   void Create() override;
   // Shows the form (centred, maximised ... as its properties say), then runs
@@ -92,12 +90,15 @@ class Form : public Control {
 
   // For the kit.
   bool kitKeyDown(int vk, int flags, bool alt);
+  // Presses the usable button whose access key is vk; false when none.
+  bool kitAccessKey(int vk);
   void kitCloseEvent();
   void kitHidden();
 
  protected:
   virtual void CreateForm() {}
   bool isTopLevel() const override { return true; }
+  void textApplied() override;
   void applyGeometry() override;
 
  private:
@@ -105,6 +106,7 @@ class Form : public Control {
   void applyWindowFlags();
   void placeWindow();
   bool defaultKey(int vk, bool alt);
+  void showMaximizedOnWorkArea();
   void endModalLoop();
 
   BorderStyle borderStyle_ = BorderStyle::Sizeable;

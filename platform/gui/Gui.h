@@ -10,4 +10,7 @@
 #include "Keys.h"
 #include "Modal.h"
 #include "Timer.h"
+#include "Browse.h"
+#include "Editors.h"
+#include "FileOprDlg.h"
 #include "GuiTypes.h"

@@ -13,6 +13,13 @@
 #include "GuiTypes.h"
 #include "Value.h"
 
+namespace kit {
+class Control;
+class Form;
+class ProgressBar;
+}  // namespace kit
+#include "Value.h"
+
 namespace qtools {
 
 // One button "&Aceptar" under the message on a band of colour scheme 1
@@ -45,6 +52,85 @@ bool XMSGDLG(const std::string& cText, const std::string& cTitle, int nStyle = 0
 bool MSGCHOICES(const std::vector<std::string>& aOptions, const std::string& cText,
                 std::optional<std::string> cTitle = std::nullopt, const std::string& cImage = "",
                 int nDefaultOption = 1, double nSeconds = 0);
+
+// One option out of a drop-down list, for lists too long for a row of
+// buttons: the layout, defaults and trimming of MSGOPTIONS, with accept and
+// cancel buttons under the list. The 1-based position of the option chosen
+// when accepted, 0 when cancelled or closed. nDefaultOption and nSeconds
+// have no effect (the list starts on its first option).
+int MSGOPTIONSLIST(kit::Array aOptions, std::optional<std::string> cText = std::nullopt,
+                   std::optional<std::string> cTitle = std::nullopt,
+                   const std::string& cImage = "", int nDefaultOption = 1, double nSeconds = 0,
+                   int nColor = 1);
+
+// The rows of aItems (a list of lists, or of single values) in a browse,
+// on a private copy whose rows end in a hidden identity: their position in
+// aItems, or with lRecNo the row's own last value. Accept returns the
+// current row's identity; a double click its place in the list as shown
+// (sorted by a heading or not); cancel, Escape and the close box 0. No
+// rows, or aItems not a list: a stop message and 0. lPrint has no effect.
+kit::Value MSGARRAY(const kit::Value& aItems, const std::vector<std::string>& aHeads = {},
+                    const std::string& cText = "",
+                    std::optional<std::string> cTitle = std::nullopt, bool lCancel = false,
+                    bool lPrint = true, bool lFilterBar = false, bool lRecNo = false);
+
+// Asks for one value in an editor of its kind (text, number through the
+// mask cPicture, date, logical as a check box), or for one of aCombo. On
+// acceptance uVar receives the new value (with aCombo the chosen text, or
+// its position when lPassword); otherwise it is untouched. For a text,
+// lPassword hides the typing, "@!" in cPicture makes it upper case and it
+// takes at most as many characters as uVar has. Another kind of value gets
+// the information message "No se puede editar un valor de tipo X" and false
+// without the dialog.
+bool MSGEDIT(std::optional<std::string> cTitle, std::optional<std::string> cText,
+             kit::Value& uVar, const std::string& cImage = "", bool lPassword = false,
+             bool lNoCancel = false, std::optional<std::string> cPicture = std::nullopt,
+             std::optional<kit::Array> aCombo = std::nullopt);
+
+// Asks for a date range; on acceptance both values receive the editors'
+// dates (no check of their order). False when cancelled or closed.
+bool MSGDATE(std::optional<std::string> cText, std::optional<std::string> cTitle,
+             kit::Value& uVarIni, kit::Value& uVarFin,
+             std::optional<std::string> cTextIni = std::nullopt,
+             std::optional<std::string> cTextFin = std::nullopt, const std::string& cImage = "",
+             bool lNoCancel = false);
+
+// The wait window (one at a time): WAITON opens it with a title band and a
+// text, and returns its progress bar (range 0 to nTotalValue) when a total
+// is given; WAITSAY changes the text (a failure, such as a window already
+// closed, is only logged); WAITOFF closes it. The form that was active is
+// disabled meanwhile, and the application is busy.
+kit::ProgressBar* WAITON(std::optional<std::string> cTitle = std::nullopt,
+                         const std::string& cText = "",
+                         std::optional<double> nTotalValue = std::nullopt);
+void WAITSAY(const std::string& cText = "");
+void WAITOFF();
+// The open wait window, or null (for the tests).
+kit::Form* WAITFORM();
+
+// A small note beside a control, closed by a click, Escape or Enter, or by
+// itself after nSeconds. Returns when it is closed.
+void MSGTOOLTIP(kit::Control* oSender, const std::string& cText = "",
+                const std::string& cTitle = "", kit::Color nColor = kit::clYellow,
+                double nSeconds = 5);
+
+// Files moved (nAction 1), copied (2), deleted (3) or renamed (4) with a
+// progress window that can abort. Sources and targets: a text or a list of
+// texts; a target folder receives the sources under their names. Copies go
+// beside their targets and are renamed over them once complete; a move
+// deletes each source only after its copy is complete. True only when
+// every file was done; false on failure or abort. lAlarm true keeps failures
+// silent (otherwise a message tells them). lOkToAll: no questions are ever
+// asked.
+bool MSGFILEOPR(int nAction, const kit::Value& aFilesFrom, const kit::Value& aFilesTarget,
+                const std::string& cTitle = "", bool lFilesOnly = true, bool lOkToAll = true,
+                bool lAlarm = false);
+bool MSGMOVE(const kit::Value& aFilesFrom, const kit::Value& aFilesTarget,
+             const std::string& cTitle = "", bool lFilesOnly = true, bool lOkToAll = true,
+             bool lAlarm = false);
+bool MSGCOPY(const kit::Value& aFilesFrom, const kit::Value& aFilesTarget,
+             const std::string& cTitle = "", bool lFilesOnly = true, bool lOkToAll = true,
+             bool lAlarm = false);
 
 // ---- what the option dialogs share (also for the list and input dialogs)
 

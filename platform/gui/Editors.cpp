@@ -1,0 +1,236 @@
+#include "Editors.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QValidator>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Picture.h"
+#include "QtKit.h"
+#include "Widgets_p.h"
+
+namespace kit {
+
+// ---------------------------------------------------------------- NumberMask
+
+NumberMask NumberMask::parse(std::string_view mask) {
+  NumberMask m;
+  std::string_view rest = mask;
+  // The function part: "@" and letters up to a blank.
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (!rest.empty() && rest.front() == '@') {
+    std::size_t end = rest.find(' ');
+    const std::string_view functions = rest.substr(0, end);
+    for (char c : functions)
+      if (c == 'E' || c == 'e') m.european = true;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  m.picture = std::string(rest);
+  // In the template the point is the decimal mark and commas group, "@E"
+  // only changes how they are written.
+  const std::size_t point = m.picture.find('.');
+  for (std::size_t i = 0; i < m.picture.size(); ++i) {
+    const char c = m.picture[i];
+    if (c == '9' || c == '#') {
+      if (point == std::string::npos || i < point)
+        ++m.wholeDigits;
+      else
+        ++m.decimals;
+    } else if (c == ',' && (point == std::string::npos || i < point)) {
+      m.grouped = true;
+    }
+  }
+  if (m.wholeDigits == 0 && m.decimals == 0) {
+    // A mask without digits: plain numbers of up to ten whole digits.
+    m.wholeDigits = 10;
+    m.picture = "9999999999";
+  }
+  return m;
+}
+
+std::string NumberMask::format(double value) const {
+  std::string s = formatPicture(value, picture);
+  const std::size_t first = s.find_first_not_of(' ');
+  s = first == std::string::npos ? std::string() : s.substr(first);
+  if (european)
+    for (char& c : s) c = c == '.' ? ',' : c == ',' ? '.' : c;
+  return s;
+}
+
+bool NumberMask::read(std::string_view text, double& value) const {
+  std::string plain;
+  int whole = 0, fraction = 0;
+  bool seenPoint = false, seenDigit = false, negative = false;
+  for (char c : text) {
+    if (c == ' ') continue;
+    if (c == groupMark() && grouped && !seenPoint) continue;
+    if (c == '-' && !seenDigit && !negative && !seenPoint) {
+      negative = true;
+      continue;
+    }
+    if (c == decimalMark() && !seenPoint && decimals > 0) {
+      seenPoint = true;
+      plain += '.';
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    seenDigit = true;
+    (seenPoint ? fraction : whole) += 1;
+    plain += c;
+  }
+  // Leading zeros take no place of the mask.
+  std::size_t lead = 0;
+  while (lead < plain.size() && plain[lead] == '0' && lead + 1 < plain.size() && plain[lead + 1] != '.')
+    ++lead;
+  whole -= static_cast<int>(lead);
+  if (whole > wholeDigits || fraction > decimals) return false;
+  value = plain.empty() || plain == "." ? 0.0 : std::strtod(plain.c_str(), nullptr);
+  if (negative) value = -value;
+  return true;
+}
+
+namespace {
+
+class MaskValidator : public QValidator {
+ public:
+  MaskValidator(const NumberMask* mask, QObject* parent) : QValidator(parent), mask_(mask) {}
+  State validate(QString& input, int&) const override {
+    double v;
+    return mask_->read(fromQString(input), v) ? Acceptable : Invalid;
+  }
+
+ private:
+  const NumberMask* mask_;
+};
+
+class NumberEditWidget : public detail::KitWidget<QLineEdit> {
+ public:
+  NumberEditWidget() { setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QLineEdit::focusInEvent(e);
+    // Typing replaces the number shown.
+    QMetaObject::invokeMethod(this, &QLineEdit::selectAll, Qt::QueuedConnection);
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- MaskedEdit
+
+MaskedEdit::MaskedEdit(Control* parent) : Control(parent, parent, new NumberEditWidget) {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  cPicture("@E 999,999.99");
+  w->setValidator(new MaskValidator(&parsed_, w));
+  QObject::connect(w, &QLineEdit::textEdited, w, [this] {
+    if (OnChange) OnChange(*this);
+  });
+  QObject::connect(w, &QLineEdit::editingFinished, w, [this] {
+    Value(Value().asNumber());
+  });
+  Value(0.0);
+}
+
+void MaskedEdit::cPicture(std::string mask) {
+  double current = 0;
+  auto* w = static_cast<QLineEdit*>(Widget());
+  const bool had = !mask_.empty() && parsed_.read(fromQString(w->text()), current);
+  mask_ = std::move(mask);
+  parsed_ = NumberMask::parse(mask_);
+  if (had) Value(current);
+}
+
+kit::Value MaskedEdit::Value() const {
+  double v = 0;
+  if (!parsed_.read(fromQString(static_cast<QLineEdit*>(Widget())->text()), v)) v = 0;
+  return kit::Value::number(v, parsed_.decimals);
+}
+
+void MaskedEdit::Value(double value) {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  const std::string shown = parsed_.format(value);
+  // A number too wide for the mask shows as asterisks, which are no number:
+  // the edit keeps it as text for the eye, the value reads 0.
+  const QSignalBlocker block(w);
+  w->setText(toQString(shown));
+}
+
+std::string MaskedEdit::cText() const {
+  return fromQString(static_cast<QLineEdit*>(Widget())->text());
+}
+
+// ---------------------------------------------------------------- DateEdit
+
+std::string qtDateFormat(std::string_view xbase) {
+  std::string out;
+  for (std::size_t i = 0; i < xbase.size();) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(xbase[i])));
+    std::size_t run = 1;
+    while (i + run < xbase.size() &&
+           std::tolower(static_cast<unsigned char>(xbase[i + run])) == static_cast<unsigned char>(c))
+      ++run;
+    if (c == 'd') {
+      out += "dd";
+    } else if (c == 'm') {
+      out += "MM";
+    } else if (c == 'y') {
+      out += run >= 4 ? "yyyy" : "yy";
+    } else {
+      out.append(run, xbase[i]);
+    }
+    i += run;
+  }
+  return out;
+}
+
+namespace {
+
+class DateEditWidget : public detail::KitWidget<QDateEdit> {
+ public:
+  DateEditWidget() {
+    setCalendarPopup(false);
+    setMinimumDate(QDate(100, 1, 1));
+    setSpecialValueText(QStringLiteral(" "));
+  }
+};
+
+QDate toQDate(Date d) {
+  if (d.empty()) return {};
+  int y, m, day;
+  d.ymd(y, m, day);
+  return QDate(y, m, day);
+}
+
+}  // namespace
+
+DateEdit::DateEdit(Control* parent) : Control(parent, parent, new DateEditWidget) {
+  auto* w = static_cast<QDateEdit*>(Widget());
+  w->setDisplayFormat(toQString(qtDateFormat(dateFormat())));
+  QObject::connect(w, &QDateEdit::dateChanged, w, [this] {
+    if (OnChange) OnChange(*this);
+  });
+}
+
+Date DateEdit::Value() const {
+  auto* w = static_cast<QDateEdit*>(Widget());
+  const QDate d = w->date();
+  if (!d.isValid() || d == w->minimumDate()) return Date{};
+  return Date::fromYmd(d.year(), d.month(), d.day());
+}
+
+void DateEdit::Value(Date date) {
+  auto* w = static_cast<QDateEdit*>(Widget());
+  w->setDisplayFormat(toQString(qtDateFormat(dateFormat())));
+  const QSignalBlocker block(w);
+  const QDate q = toQDate(date);
+  w->setDate(q.isValid() ? q : w->minimumDate());
+}
+
+std::string DateEdit::cText() const {
+  return fromQString(static_cast<QDateEdit*>(Widget())->text());
+}
+
+}  // namespace kit

@@ -1,0 +1,116 @@
+#include "FileOprDlg.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "Controls.h"
+#include "Dialogs.h"
+#include "Form.h"
+#include "Modal.h"
+#include "Os.h"
+
+namespace kit {
+
+namespace {
+
+std::string defaultTitle(FileAction action) {
+  switch (action) {
+    case FileAction::Move: return "Moviendo archivos...";
+    case FileAction::Copy: return "Copiando archivos...";
+    case FileAction::Delete: return "Eliminando archivos...";
+    case FileAction::Rename: return "Renombrando archivos...";
+  }
+  return std::string();
+}
+
+std::string reason(int error) {
+  switch (error) {
+    case os::kErrFileNotFound: return "no existe el archivo";
+    case os::kErrPathNotFound: return "no existe la carpeta";
+    case os::kErrAccessDenied: return "acceso denegado";
+    case os::kErrSharingViolation: return fromUtf8("el archivo está en uso");
+    case os::kErrDiskFull: return fromUtf8("el disco está lleno");
+    case os::kErrAlreadyExists:
+    case os::kErrFileExists: return "el archivo ya existe";
+    default: return "error " + std::to_string(error);
+  }
+}
+
+}  // namespace
+
+TFileOperation::TFileOperation(Component* owner) : Component(owner) {}
+
+bool TFileOperation::Run() {
+  result_ = FileOpResult{};
+  Form* owner = oOwner() ? oOwner()->oForm() : nullptr;
+  Form form(owner ? owner : Application().ActiveForm());
+  form.cName("TFileOperation");
+  form.nBorderStyle(BorderStyle::Dialog);
+  form.nPosition(Position::ScreenCenter);
+  form.cText(title_.empty() ? defaultTitle(action_) : title_);
+  form.SetBounds(0, 0, 420, 150);
+  form.Create();
+
+  auto* label = new Label(&form);
+  label->SetBounds(10, 10, 394, 36);
+  label->lAutoSize(false);
+  label->lMultiLine(true);
+  label->cText(form.cText());
+  label->Create();
+  auto* bar = new ProgressBar(&form);
+  bar->SetBounds(10, 50, 394, 20);
+  bar->SetRange(0, 1000);
+  bar->Create();
+  auto* cancel = new Button(&form);
+  cancel->SetBounds(162, 80, 90, 28);
+  cancel->cText(kitText(KitText::Cancel));
+  cancel->lCancel(true);
+  bool abort = false;
+  cancel->OnClick = [&abort](Control&) { abort = true; };
+  cancel->Create();
+  form.OnClose = [&abort](Form&) { abort = true; };
+
+  // Modal to the application while it works; the work itself runs here,
+  // letting the window's events through after every block.
+  QWidget* w = form.Widget();
+  w->setWindowModality(Qt::ApplicationModal);
+  form.Show();
+  cancel->SetFocus();
+  {
+    ModalDialog shown(ModalDialog::Kind::Form, w, &form);
+    ModalWatch::report(shown);
+  }
+  QCoreApplication::processEvents();
+
+  std::size_t lastFile = 0;
+  result_ = runFileOperation(action_, from_, to_, filesOnly_, [&](const FileProgress& p) {
+    if (p.file != lastFile) {
+      lastFile = p.file;
+      label->cText(p.to.empty() ? p.from : p.from + "\r\n" + p.to);
+    }
+    const double part = p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
+                                         : static_cast<double>(p.file) / static_cast<double>(std::max<std::size_t>(1, p.files));
+    bar->nValue(static_cast<int>(std::clamp(part, 0.0, 1.0) * 1000));
+    QCoreApplication::processEvents();
+    return !abort;
+  });
+  form.OnClose = nullptr;
+  if (form.lShowing()) form.Close();
+  w->setWindowModality(Qt::NonModal);
+
+  if (!result_.ok && !result_.aborted && !silent_) {
+    TMessageBox box(owner);
+    box.cTitle(form.cText());
+    box.cText(fromUtf8("No se pudo completar la operación con ") + result_.failedPath + ": " + reason(result_.error));
+    box.nStyle(MB_OK);
+    box.oIcon(Value(MB_ICONSTOP));
+    box.Run();
+  }
+  return result_.ok;
+}
+
+}  // namespace kit

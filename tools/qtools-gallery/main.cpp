@@ -1,0 +1,241 @@
+// qtools-gallery [--shots FOLDER]
+//
+// One window with a button per dialog of the library, each opened with
+// sample data; the result of the last one is shown under the buttons.
+// Everything works from the keyboard: Tab to a button and Enter, or Alt with
+// the underlined letter.
+//
+// --shots FOLDER opens each main dialog in turn, saves a picture of it as
+// FOLDER/<name>.png and closes it, then ends (scripts/gallery-shots.sh).
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CodePage.h"
+#include "Gui.h"
+#include "QtKit.h"
+#include "qMessage.h"
+
+namespace {
+
+using kit::fromUtf8;
+
+struct Sample {
+  const char* name;     // file name of its picture
+  const char* caption;  // the gallery's button
+  std::function<std::string()> open;  // what it returned, as text
+};
+
+kit::Array fruitRows() {
+  const char* names[] = {"Manzana roja", "Pera", "Uva verde", "Plátano tabasco", "Naranja", "Limón",
+                         "Sandía", "Melón", "Papaya", "Piña", "Mango", "Fresa", "Durazno",
+                         "Guayaba", "Mandarina", "Toronja", "Kiwi", "Ciruela"};
+  kit::Array rows;
+  int n = 1;
+  for (const char* name : names) {
+    rows.append(kit::Array{kit::Value(fromUtf8(name)), kit::Value::number(9.5 + n * 3.25, 2),
+                           kit::Value(100 + n)});
+    ++n;
+  }
+  return rows;
+}
+
+std::string copySample(bool move) {
+  static QTemporaryDir temp;
+  const std::string base = temp.path().toStdString() + "/";
+  QDir().mkpath(QString::fromStdString(base + "origen"));
+  std::vector<std::string> files;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string f = base + "origen/archivo" + std::to_string(i) + ".txt";
+    std::ofstream(f) << std::string(static_cast<std::size_t>(i) * 40000, 'x');
+    files.push_back(f);
+  }
+  kit::Array from;
+  for (const auto& f : files) from.append(kit::Value(f));
+  const bool ok = move ? qtools::MSGMOVE(kit::Value(from), kit::Value(base + "movidos/"))
+                       : qtools::MSGCOPY(kit::Value(from), kit::Value(base + "copias/"));
+  return ok ? ".T." : ".F.";
+}
+
+std::vector<Sample> samples(kit::Form& gallery) {
+  return {
+      {"qmsginfo", "QMSGINFO", [] { return std::to_string(qtools::QMSGINFO(fromUtf8("Los precios se actualizaron."))); }},
+      {"qmsgwarning", "QMSGWARNING",
+       [] { return std::to_string(qtools::QMSGWARNING(fromUtf8("Quedan pocos artículos en existencia."))); }},
+      {"qmsgstop", "QMSGSTOP", [] { return std::to_string(qtools::QMSGSTOP(fromUtf8("El Código ingresado no existe."))); }},
+      {"qmsgyesno", "QMSGYESNO",
+       [] { return qtools::QMSGYESNO(fromUtf8("¿Desea cerrar la caja?"), std::nullopt, 2) ? ".T." : ".F."; }},
+      {"msgoptions", "MSGOPTIONS",
+       [] {
+         return std::to_string(qtools::MSGOPTIONS(kit::Array{kit::Value("&Contado"), kit::Value(fromUtf8("C&rédito")),
+                                                            kit::Value("&Vales")},
+                                                 fromUtf8("Forma de pago")));
+       }},
+      {"msgoptionslist", "MSGOPTIONSLIST",
+       [] {
+         kit::Array options;
+         for (const char* o : {"Lista 1: público", "Lista 2: mayoreo", "Lista 3: distribuidor", "Lista 4: empleados",
+                               "Lista 5: especial"})
+           options.append(kit::Value(fromUtf8(o)));
+         return std::to_string(qtools::MSGOPTIONSLIST(options, fromUtf8("Elija la lista de precios")));
+       }},
+      {"msgarray", "MSGARRAY",
+       [] {
+         return kit::TOSTRING(qtools::MSGARRAY(kit::Value(fruitRows()), {"Fruta", "Precio"},
+                                               fromUtf8("Frutas y verduras"), std::nullopt, true, true, true, true));
+       }},
+      {"msgedit", "MSGEDIT",
+       [] {
+         kit::Value price = kit::Value::number(1234.5, 2);
+         const bool ok = qtools::MSGEDIT(std::string("Precio"), fromUtf8("Nuevo precio del artículo:"), price);
+         return (ok ? ".T. " : ".F. ") + kit::TOSTRING(price);
+       }},
+      {"msgedittext", "MSGEDIT (texto)",
+       [] {
+         kit::Value name(std::string(20, ' '));
+         const bool ok = qtools::MSGEDIT(std::string("Cliente"), std::string("Nombre del cliente:"), name, "",
+                                         false, false, std::string("@!"));
+         return (ok ? ".T. " : ".F. ") + name.asText();
+       }},
+      {"msgeditcombo", "MSGEDIT (lista)",
+       [] {
+         kit::Value choice{std::string()};
+         const bool ok = qtools::MSGEDIT(std::string("Pago"), std::string("Forma de pago:"), choice, "", false,
+                                         false, std::nullopt,
+                                         kit::Array{kit::Value("Contado"), kit::Value(fromUtf8("Crédito")),
+                                                    kit::Value("Vales")});
+         return (ok ? ".T. " : ".F. ") + choice.asText();
+       }},
+      {"msgdate", "MSGDATE",
+       [] {
+         kit::Value from(kit::Date::fromYmd(2024, 1, 1)), to(kit::Date::today());
+         const bool ok = qtools::MSGDATE(std::nullopt, std::string("Ventas del periodo"), from, to);
+         return (ok ? ".T. " : ".F. ") + kit::TOSTRING(from) + " - " + kit::TOSTRING(to);
+       }},
+      {"waiton", "WAITON",
+       [] {
+         kit::ProgressBar* bar = qtools::WAITON(std::nullopt, "Revisando la tabla de precios", 50.0);
+         for (int i = 1; i <= 50; ++i) {
+           bar->nValue(i);
+           qtools::WAITSAY("Registro " + std::to_string(i * 20) + " de 1000");
+           QEventLoop loop;
+           QTimer::singleShot(20, &loop, &QEventLoop::quit);
+           loop.exec();
+         }
+         qtools::WAITOFF();
+         return std::string("listo");
+       }},
+      {"msgtooltip", "MSGTOOLTIP",
+       [&gallery] {
+         kit::Control* anchor = gallery.aControls().empty() ? nullptr : gallery.aControls().front();
+         qtools::MSGTOOLTIP(anchor, fromUtf8("El precio cambió hoy.\r\nRevise la etiqueta."), "Aviso");
+         return std::string("cerrada");
+       }},
+      {"msgcopy", "MSGCOPY", [] { return copySample(false); }},
+      {"msgmove", "MSGMOVE", [] { return copySample(true); }},
+  };
+}
+
+// The gallery window.
+class Gallery : public kit::Form {
+ public:
+  kit::Label* oResult = nullptr;
+
+ protected:
+  void CreateForm() override {
+    const std::vector<Sample> list = samples(*this);
+    const int rows = (static_cast<int>(list.size()) + 2) / 3;
+    SetBounds(0, 0, 3 * 210 + 30, rows * 44 + 130);
+    cText(fromUtf8("qTools: diálogos de la biblioteca"));
+    nPosition(kit::Position::ScreenCenter);
+    Create();
+    auto* band = new kit::Banner(this);
+    band->SetBounds(0, 0, 600, 36);
+    band->nAlign(kit::Align::Top);
+    band->oFont({"Arial", 12, kit::FW_NORMAL});
+    band->nClrText(kit::clWhite);
+    band->nClrPane(kit::clNavy);
+    band->nClrPaneEnd(kit::clBlue);
+    band->nGradient(kit::Gradient::Vertical);
+    band->nAlignment(kit::TextAlign::Center);
+    band->cText(fromUtf8("Elija un diálogo (Tab y Enter)"));
+    band->Create();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      auto* b = new kit::Button(this);
+      b->SetBounds(10 + static_cast<int>(i % 3) * 210, 46 + static_cast<int>(i / 3) * 44, 200, 36);
+      b->cText(list[i].caption);
+      const Sample s = list[i];
+      b->OnClick = [this, s](kit::Control&) { oResult->cText(std::string(s.caption) + ": " + s.open()); };
+      b->Create();
+    }
+    oResult = new kit::Label(this);
+    oResult->SetBounds(10, 50 + rows * 44, 600, 24);
+    oResult->lAutoSize(false);
+    oResult->cText("");
+    oResult->Create();
+  }
+};
+
+int shots(const std::string& folder) {
+  QDir().mkpath(QString::fromStdString(folder));
+  Gallery gallery;
+  gallery.Show();
+  QApplication::processEvents();
+  int status = 0;
+  const auto save = [&](QWidget* w, const std::string& name) {
+    const std::string file = folder + "/" + name + ".png";
+    if (!w->grab().save(QString::fromStdString(file))) {
+      std::fprintf(stderr, "qtools-gallery: cannot write %s\n", file.c_str());
+      status = 1;
+    } else {
+      std::printf("%s\n", file.c_str());
+    }
+  };
+  save(gallery.Widget(), "gallery");
+  for (const Sample& s : samples(gallery)) {
+    const std::string name = s.name;
+    if (name == "msgmove" || name == "msgedittext" || name == "msgeditcombo" || name == "qmsgwarning" ||
+        name == "qmsginfo")
+      continue;
+    if (name == "waiton") {
+      qtools::WAITON(std::nullopt, "Revisando la tabla de precios", 100.0)->nValue(40);
+      for (int i = 0; i < 10; ++i) QApplication::processEvents();
+      save(qtools::WAITFORM()->Widget(), name);
+      qtools::WAITOFF();
+      continue;
+    }
+    bool taken = false;
+    kit::ModalWatch watch([&](kit::ModalDialog& d) {
+      if (taken || d.kind() != kit::ModalDialog::Kind::Form) return;
+      taken = true;
+      for (int i = 0; i < 10; ++i) QApplication::processEvents();
+      save(d.window(), name);
+      if (name == "msgcopy") return;  // it finishes by itself
+      d.close();
+    });
+    s.open();
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kit::startApplication(argc, argv);
+  kit::Application().cTitle("qtools-gallery");
+  if (argc > 2 && std::string(argv[1]) == "--shots") return shots(argv[2]);
+  Gallery gallery;
+  gallery.Show();
+  kit::Application().Run();
+  return 0;
+}
