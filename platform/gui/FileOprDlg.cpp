@@ -40,6 +40,14 @@ std::string reason(int error) {
   }
 }
 
+// Owner of progress windows shown with no form around: a window without an
+// owner would become the application's main form, and closing that one
+// ends the program.
+Component* looseOwner() {
+  static Component* owner = new Component;  // lives as long as the program
+  return owner;
+}
+
 }  // namespace
 
 TFileOperation::TFileOperation(Component* owner) : Component(owner) {}
@@ -47,7 +55,8 @@ TFileOperation::TFileOperation(Component* owner) : Component(owner) {}
 bool TFileOperation::Run() {
   result_ = FileOpResult{};
   Form* owner = oOwner() ? oOwner()->oForm() : nullptr;
-  Form form(owner ? owner : Application().ActiveForm());
+  if (!owner) owner = Application().ActiveForm();
+  Form form(owner ? static_cast<Component*>(owner) : looseOwner());
   form.cName("TFileOperation");
   form.nBorderStyle(BorderStyle::Dialog);
   form.nPosition(Position::ScreenCenter);

@@ -37,7 +37,8 @@ TEST(KeyboardStart, TypingTheDataFolderThenAltGSavesItAndTheKioskStarts) {
     // The cursor starts in the data folder's field.
     ASSERT_TRUE(dirs->oEditMod1->HasFocus());
     QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString((tienda / "Datos").string()));
-    d.pressKey('G', false, false, true);
+    // Alt+G as X delivers it, with the text "g".
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
     EXPECT_FALSE(d.open());
   });
   kiosk->Show();
@@ -53,6 +54,7 @@ TEST(KeyboardStart, TypingTheDataFolderThenAltGSavesItAndTheKioskStarts) {
 
 TEST(KeyboardStart, CancellingTheDirectoriesDialogWithAltCWritesNothing) {
   KioskSetup setup;
+  setup.addSlot("Quorel1");  // the kiosk goes on (and the program does not end)
   const std::string before = "[DIR]\r\nDatos=\r\nUsuarios=" + setup.users + "\r\n";
   setup.writeIni(before);
   int dialogs = 0;
@@ -60,7 +62,7 @@ TEST(KeyboardStart, CancellingTheDirectoriesDialogWithAltCWritesNothing) {
     if (dynamic_cast<quorel::TParamsDirs*>(d.form())) {
       ++dialogs;
       QTest::keyClicks(QApplication::focusWidget(), "/tmp/otra");
-      d.pressKey('C', false, false, true);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
       return;
     }
     d.pressKey(kit::VK_RETURN);  // what the kiosk says next
@@ -69,6 +71,7 @@ TEST(KeyboardStart, CancellingTheDirectoriesDialogWithAltCWritesNothing) {
   kiosk->Show();
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(setup.ini(), before);
+  EXPECT_FALSE(kit::Application().lTerminated());
 }
 
 // ---------------------------------------------------------------- no window manager

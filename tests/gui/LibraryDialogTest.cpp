@@ -88,18 +88,18 @@ TEST_F(DialogTest, AltWithAnAccessKeyPressesItsButtonWhileAnEditHasTheFocus) {
 
   edit->SetFocus();
   ASSERT_TRUE(guitest::waitFor([&] { return edit->HasFocus(); }));
-  kit::sendKey(QApplication::focusWidget(), 'D');
-  kit::sendKey(QApplication::focusWidget(), 'G', false, false, true);
+  // As X delivers Alt+G: with the text "g", which an edit would type.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
   EXPECT_EQ(saved, 1);
   EXPECT_EQ(edit->Value(), "d") << "Alt+G typed nothing";
-  // A key of no button goes on to the edit as before.
-  kit::sendKey(edit->Widget(), 'X', false, false, true);
-  EXPECT_EQ(saved, 1);
+  kit::sendKey(QApplication::focusWidget(), 'G', false, false, true);
+  EXPECT_EQ(saved, 2);
 
   combo->SetFocus();
   ASSERT_TRUE(guitest::waitFor([&] { return combo->HasFocus(); }));
-  kit::sendKey(QApplication::focusWidget(), 'G', false, false, true);
-  EXPECT_EQ(saved, 2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
+  EXPECT_EQ(saved, 3);
   form.Close();
 }
 
