@@ -78,7 +78,7 @@ TEST_F(SettingsLoader, TypesEachWrittenValue) {
   };
   std::string text = "[T]\r\n";
   for (std::size_t i = 0; i < std::size(rows); ++i)
-    text += "E" + std::to_string(i) + "=" + rows[i].written + "\r\n";
+    text.append("E").append(std::to_string(i)).append("=").append(rows[i].written).append("\r\n");
   DATAFROMINI(ini(text));
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(std::string("written: ") + rows[i].written);

@@ -103,7 +103,7 @@ inline void writeParams(const std::filesystem::path& file, std::optional<int> le
   field[11] = 'N';
   field[16] = 1;
   std::string data = h + field + "\x0D";
-  if (level) data += " " + std::to_string(*level).substr(0, 1);
+  if (level) data.append(" ").append(std::to_string(*level).substr(0, 1));
   data += "\x1A";
   testing_support::writeFile(file, data);
 }

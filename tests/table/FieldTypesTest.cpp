@@ -274,9 +274,10 @@ TEST(FieldTypes, StoredNumbersReadExactly) {
     std::string digits;
     const int count = 1 + static_cast<int>(rng() % 18);
     for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + rng() % 10);
-    std::string text = (rng() % 3 == 0 ? "-" : "") + digits;
+    std::string text = rng() % 3 == 0 ? "-" : "";
+    text += digits;
     if (decimals > 0 && static_cast<int>(text.size()) > decimals)
-      text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+      text.insert(text.size() - static_cast<std::size_t>(decimals), 1, '.');
     if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
     texts.push_back(text);
   }

@@ -552,7 +552,7 @@ TEST(Seek, UpperTagsFoldLettersByTheTablesCodePage) {
     tag.keyLength = 6;
     // Plain codes first, so that the first entries agree with their records.
     for (int i = 0; i < 10; ++i) {
-      const std::string code = "A" + std::to_string(i);
+      const std::string code = std::string("A").append(std::to_string(i));
       dbf.record({code});
       tag.entries.push_back({code, static_cast<std::uint32_t>(i + 1)});
     }

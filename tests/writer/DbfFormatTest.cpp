@@ -237,8 +237,9 @@ TEST(DbfWriterFormat, SameInputGivesTheSameBytes) {
     s.tags.push_back({"Precio", "PRECIO", true});
     TableWriter w(dir.file(name), s);
     for (int i = 0; i < 500; ++i)
-      w.append({"C" + std::to_string(i * 7919 % 500), i * 1.25 - 100, kit::Date::fromYmd(2020, 1 + i % 12, 1 + i % 28),
-                i % 3 == 0, i % 50 == 0 ? kit::Value("memo " + std::to_string(i)) : kit::Value()},
+      w.append({std::string("C").append(std::to_string(i * 7919 % 500)), i * 1.25 - 100,
+                kit::Date::fromYmd(2020, 1 + i % 12, 1 + i % 28), i % 3 == 0,
+                i % 50 == 0 ? kit::Value(std::string("memo ").append(std::to_string(i))) : kit::Value()},
                i % 17 == 0);
     w.finish();
   }
