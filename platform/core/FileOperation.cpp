@@ -6,6 +6,7 @@
 
 #include "Os.h"
 #include "OsFileInfo.h"
+#include "Path.h"
 
 namespace kit {
 
@@ -15,35 +16,6 @@ using os::kErrAccessDenied;
 using os::kErrFileNotFound;
 using os::kErrNone;
 using os::kErrPathNotFound;
-
-bool isSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == os::kPathSeparator;
-#endif
-}
-
-std::size_t lastSeparator(const std::string& path) {
-  for (std::size_t i = path.size(); i-- > 0;)
-    if (isSeparator(path[i])) return i;
-  return std::string::npos;
-}
-
-std::string baseName(const std::string& path) {
-  const std::size_t cut = lastSeparator(path);
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string folderOf(const std::string& path) {
-  const std::size_t cut = lastSeparator(path);
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-  if (folder.empty() || isSeparator(folder.back())) return folder + name;
-  return folder + os::kPathSeparator + name;
-}
 
 char folded(char c) {
 #ifdef _WIN32
@@ -140,12 +112,12 @@ FileOpResult planFileOperation(FileAction action, const std::vector<std::string>
   pairs.clear();
   std::vector<std::string> sources;
   for (const std::string& f : from) {
-    const std::string name = baseName(f);
+    const std::string name = std::string(path::fileName(f));
     if (!hasWildcards(name)) {
       sources.push_back(f);
       continue;
     }
-    const std::string folder = folderOf(f);
+    const std::string folder = std::string(path::folderOf(f));
     std::vector<std::string> names = os::folderNames(folder.empty() ? "." : folder);
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
@@ -171,11 +143,11 @@ FileOpResult planFileOperation(FileAction action, const std::vector<std::string>
   } else {
     const std::string& target = to.front();
     const os::PathInfo info = os::pathInfo(target);
-    const bool folder = info.folder || (!target.empty() && isSeparator(target.back())) ||
+    const bool folder = info.folder || (!target.empty() && path::isSeparator(target.back())) ||
                         (!info.exists && sources.size() > 1);
     if (folder) {
       if (!os::makeFolder(target)) return failure(kErrPathNotFound, target);
-      for (const std::string& s : sources) pairs.push_back({s, joined(target, baseName(s))});
+      for (const std::string& s : sources) pairs.push_back({s, path::join(target, std::string(path::fileName(s)))});
     } else {
       if (sources.size() != 1) return failure(kErrPathNotFound, target);
       pairs.push_back({sources.front(), target});

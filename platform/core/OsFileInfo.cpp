@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "LogDebug.h"
+#include "Os.h"
+#include "Value.h"
+
 namespace kit::os {
 
 #ifdef _WIN32
@@ -68,7 +72,7 @@ bool makeFolder(const std::string& folder) {
 PathInfo pathInfo(const std::string& path) {
   PathInfo info;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return info;
+  if (::stat(nativeName(path).c_str(), &st) != 0) return info;
   info.exists = true;
   info.folder = S_ISDIR(st.st_mode);
   info.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -78,17 +82,22 @@ PathInfo pathInfo(const std::string& path) {
 
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat x, y;
-  if (::stat(a.c_str(), &x) != 0 || ::stat(b.c_str(), &y) != 0) return false;
+  if (::stat(nativeName(a).c_str(), &x) != 0 || ::stat(nativeName(b).c_str(), &y) != 0) return false;
   return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 std::vector<std::string> folderNames(const std::string& folder) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  DIR* dir = ::opendir(folder.empty() ? "." : nativeName(folder).c_str());
   if (!dir) return names;
   while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    const std::string_view native = e->d_name;
+    if (native == "." || native == "..") continue;
+    // A name the program's code page cannot write is left out, and said so.
+    if (const auto name = programName(native))
+      names.push_back(*name);
+    else
+      LOGDEBUG(Array{Value("folderNames: no Windows-1252 name for"), Value(describeName(native))});
   }
   ::closedir(dir);
   return names;
@@ -101,7 +110,7 @@ bool makeFolder(const std::string& folder) {
   while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   const std::size_t cut = parent.find_last_of('/');
   if (cut != std::string::npos && cut > 0) makeFolder(parent.substr(0, cut));
-  ::mkdir(folder.c_str(), 0777);
+  ::mkdir(nativeName(folder).c_str(), 0777);
   return pathInfo(folder).folder;
 }
 
