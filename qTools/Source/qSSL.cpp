@@ -21,17 +21,6 @@ namespace {
 unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = s.find(from, at)) != std::string::npos; at = hit + from.size()) {
-    out.append(s, at, hit - at);
-    out += to;
-  }
-  out.append(s, at, std::string::npos);
-  s = std::move(out);
-}
-
 // An XML element node of its own small document.
 class XmlNode : public kit::Object {
  public:

@@ -9,6 +9,7 @@
 #include "Eval.h"
 #include "qRoutineArgs.h"
 #include "qMiscellaneous.h"
+#include "qToolsString.h"
 
 namespace qtools {
 namespace {
@@ -31,17 +32,6 @@ int daysIn(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
-void replaceAll(std::string& s, const std::string& from, const std::string& to) {
-  std::string out;
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = s.find(from, at)) != std::string::npos; at = hit + from.size()) {
-    out.append(s, at, hit - at);
-    out += to;
-  }
-  out.append(s, at, std::string::npos);
-  s = std::move(out);
 }
 
 }  // namespace

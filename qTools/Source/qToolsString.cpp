@@ -19,9 +19,6 @@
 #include "qToolsDate.h"
 
 namespace qtools {
-namespace {
-
-std::size_t clampCount(long n) { return n < 0 ? 0 : static_cast<std::size_t>(n); }
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
   if (from.empty()) return;
@@ -35,6 +32,10 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
   out.append(s, at, std::string::npos);
   s = std::move(out);
 }
+
+namespace {
+
+std::size_t clampCount(long n) { return n < 0 ? 0 : static_cast<std::size_t>(n); }
 
 // Replaces while the text still holds `from`.
 void replaceWhile(std::string& s, std::string_view from, std::string_view to) {

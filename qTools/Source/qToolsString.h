@@ -25,6 +25,11 @@ std::string QRSUBDIR(std::string_view cPath);
 std::string QSTRDEL(std::string_view cText, std::string_view cPrefix, long nStart = 1);
 // Replaces until the searched text is gone; a replacement that holds the
 // searched text is applied once (repeating it would never end).
+// Every occurrence of `from` in s replaced by `to`, left to right; a
+// replacement's own text is not searched again. An empty `from` changes
+// nothing.
+void replaceAll(std::string& s, std::string_view from, std::string_view to);
+
 std::string QSTRTRAN(std::string_view cText, std::string_view cSearch, std::string_view cReplace);
 
 // Delimited regions.
