@@ -10,14 +10,14 @@
 #include "Error.h"
 #include "LogDebug.h"
 #include "Picture.h"
-#include "qMessage.h"
+#include "qMiscellaneous.h"
 #include "qSSL.h"
 #include "qToolsDate.h"
 #include "qToolsNumber.h"
 #include "qToolsString.h"
 
-// The date module's one message; no windows here.
-int qtools::QMSGSTOP(const std::string&, std::optional<std::string>) { return 1; }
+// The date module's one message, without the rest of its module.
+void qtools::QSTOPMESSAGE(const std::string&, const std::string&) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qtools;

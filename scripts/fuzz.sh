@@ -15,7 +15,11 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 cmake -S "$here/fuzz" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$out" --parallel 2 >/dev/null
+if ! cmake --build "$out" --parallel 2 >"$out/build.log" 2>&1; then
+  cat "$out/build.log"
+  echo "fuzz: the fuzz targets do not build"
+  exit 1
+fi
 
 # Small seeds of each kind, so the run means something without the fixtures.
 seeds="$out/seeds"
