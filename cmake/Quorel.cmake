@@ -1,17 +1,11 @@
-# quorel_library(NAME DIR dir [DEPS ...]): a static library of every .cpp in DIR
-# (an interface library while the folder has no sources yet).
+# quorel_library(NAME SOURCES src... [DEPS ...]): a static library of the
+# listed sources. Includes are rooted at the repository
+# (#include "platform/table/DbfFile.h"), for this library and its users.
 function(quorel_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
-  if(srcs)
-    add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${ARG_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE quorel_warnings)
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${ARG_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
-  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE quorel_warnings)
 endfunction()
 
 # quorel_test(NAME SOURCES src... [LIBS lib...] [DEPENDS target...] [DEFINES def...] [ENV VAR=value...]):

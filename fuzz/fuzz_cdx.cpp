@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "DbfFile.h"
-#include "Table.h"
-#include "TableBuilder.h"
-#include "TableError.h"
+#include "platform/table/DbfFile.h"
+#include "platform/table/Table.h"
+#include "tests/table/TableBuilder.h"
+#include "platform/table/TableError.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "DbfFile.h"
-#include "Table.h"
-#include "TableError.h"
+#include "platform/table/DbfFile.h"
+#include "platform/table/Table.h"
+#include "platform/table/TableError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kit::table;

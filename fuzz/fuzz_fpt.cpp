@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "MemoFile.h"
-#include "TableError.h"
+#include "platform/table/MemoFile.h"
+#include "platform/table/TableError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kit::table;

@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "Error.h"
-#include "LogDebug.h"
-#include "Picture.h"
-#include "qMiscellaneous.h"
-#include "qSSL.h"
-#include "qToolsDate.h"
-#include "qToolsNumber.h"
-#include "qToolsString.h"
+#include "platform/core/Error.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Picture.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "qTools/Source/qSSL.h"
+#include "qTools/Source/qToolsDate.h"
+#include "qTools/Source/qToolsNumber.h"
+#include "qTools/Source/qToolsString.h"
 
 // The date module's one message, without the rest of its module.
 void qtools::QSTOPMESSAGE(const std::string&, const std::string&) {}

@@ -20,7 +20,7 @@ failed=0
 for f in "$here"/platform/core/*.cpp "$here"/platform/table/*.cpp; do
   [[ $has_iconv == 0 && $(basename "$f") == CodePage.cpp ]] && continue
   if ! "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-unused-parameter \
-      -I"$here/platform/core" -I"$here/platform/table" "$f"; then
+      -I"$here" "$f"; then
     echo "check-windows: $f does not compile for Windows"
     failed=1
   fi

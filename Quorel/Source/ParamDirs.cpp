@@ -1,8 +1,8 @@
-#include "ParamDirs.h"
+#include "Quorel/Source/ParamDirs.h"
 
-#include "Ini.h"
-#include "Path.h"
-#include "Quorel.h"
+#include "platform/core/Ini.h"
+#include "platform/core/Path.h"
+#include "Quorel/Source/Quorel.h"
 
 namespace quorel {
 

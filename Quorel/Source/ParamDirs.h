@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "Controls.h"
-#include "Dialogs.h"
-#include "Form.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Form.h"
 
 namespace quorel {
 

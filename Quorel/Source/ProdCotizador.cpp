@@ -1,20 +1,20 @@
-#include "ProdCotizador.h"
+#include "Quorel/Source/ProdCotizador.h"
 
 #include <filesystem>
 #include <string_view>
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Ini.h"
-#include "Keys.h"
-#include "LogDebug.h"
-#include "Os.h"
-#include "ParamDirs.h"
-#include "Quorel.h"
-#include "qMessage.h"
-#include "qMiscellaneous.h"
-#include "qRDD.h"
-#include "qToolInit.h"
+#include "platform/gui/Application.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Ini.h"
+#include "platform/gui/Keys.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Os.h"
+#include "Quorel/Source/ParamDirs.h"
+#include "Quorel/Source/Quorel.h"
+#include "qTools/Source/qMessage.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "qTools/Source/qRDD.h"
+#include "qTools/Source/qToolInit.h"
 
 namespace quorel {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "Controls.h"
-#include "Form.h"
-#include "Timer.h"
-#include "Utilerias.h"
-#include "qUsers.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/Timer.h"
+#include "Quorel/Source/Utilerias.h"
+#include "qTools/Source/qUsers.h"
 
 namespace quorel {
 

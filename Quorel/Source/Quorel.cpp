@@ -1,13 +1,13 @@
-#include "Quorel.h"
+#include "Quorel/Source/Quorel.h"
 
 #include <memory>
 
-#include "AppPaths.h"
-#include "Path.h"
-#include "Application.h"
-#include "ProdCotizador.h"
-#include "qMessage.h"
-#include "qMiscellaneous.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/Path.h"
+#include "platform/gui/Application.h"
+#include "Quorel/Source/ProdCotizador.h"
+#include "qTools/Source/qMessage.h"
+#include "qTools/Source/qMiscellaneous.h"
 
 namespace quorel {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "AppDataQ.h"
-#include "Utilerias.h"
+#include "qTools/Source/AppDataQ.h"
+#include "Quorel/Source/Utilerias.h"
 
 namespace quorel {
 

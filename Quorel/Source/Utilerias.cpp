@@ -1,11 +1,11 @@
-#include "Utilerias.h"
+#include "Quorel/Source/Utilerias.h"
 
 #include <cmath>
 
-#include "CodePage.h"
-#include "LogDebug.h"
-#include "Picture.h"
-#include "qRDD.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Picture.h"
+#include "qTools/Source/qRDD.h"
 
 namespace quorel {
 namespace {

@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
-#include "DataSet.h"
-#include "Error.h"
-#include "Value.h"
+#include "platform/table/DataSet.h"
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
 
 namespace quorel {
 

@@ -1,6 +1,6 @@
 // The kiosk: the kit's global objects, then the entry routine.
-#include "Application.h"
-#include "Quorel.h"
+#include "platform/gui/Application.h"
+#include "Quorel/Source/Quorel.h"
 
 int main(int argc, char** argv) {
   kit::startApplication(argc, argv);

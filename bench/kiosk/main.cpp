@@ -28,13 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "Keys.h"
-#include "ProdCotizador.h"
-#include "QtKit.h"
-#include "Quorel.h"
-#include "qToolInit.h"
-#include "qUsers.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Keys.h"
+#include "Quorel/Source/ProdCotizador.h"
+#include "Quorel/Source/Quorel.h"
+#include "qTools/Source/qToolInit.h"
+#include "qTools/Source/qUsers.h"
 
 extern char** environ;
 

@@ -49,10 +49,10 @@
 #include <thread>
 #include <vector>
 
-#include "DataSet.h"
-#include "Table.h"
-#include "TableFile.h"
-#include "Utilerias.h"
+#include "platform/table/DataSet.h"
+#include "platform/table/Table.h"
+#include "platform/table/TableFile.h"
+#include "Quorel/Source/Utilerias.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 //   bench_utilities [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
-#include "Picture.h"
-#include "qToolsNumber.h"
-#include "qToolsString.h"
+#include "platform/core/Picture.h"
+#include "qTools/Source/qToolsNumber.h"
+#include "qTools/Source/qToolsString.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "AppData.h"
+#include "platform/core/AppData.h"
 
 #include <algorithm>
 
-#include "Error.h"
+#include "platform/core/Error.h"
 
 namespace kit {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace kit {
 

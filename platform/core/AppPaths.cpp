@@ -1,11 +1,11 @@
-#include "AppPaths.h"
+#include "platform/core/AppPaths.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "Os.h"
+#include "platform/core/Os.h"
 
 #ifdef _WIN32
 #include <windows.h>

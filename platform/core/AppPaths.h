@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Path.h"
+#include "platform/core/Path.h"
 
 namespace kit {
 

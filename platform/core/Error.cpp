@@ -1,4 +1,4 @@
-#include "Error.h"
+#include "platform/core/Error.h"
 
 #include <cstring>
 #include <typeinfo>

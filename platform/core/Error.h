@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace kit {
 

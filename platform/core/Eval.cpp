@@ -1,4 +1,4 @@
-#include "Eval.h"
+#include "platform/core/Eval.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "AppData.h"
-#include "Error.h"
-#include "ExprLexer.h"
+#include "platform/core/AppData.h"
+#include "platform/core/Error.h"
+#include "platform/core/ExprLexer.h"
 
 namespace kit {
 

@@ -1,8 +1,8 @@
-#include "ExprLexer.h"
+#include "platform/core/ExprLexer.h"
 
 #include <charconv>
 
-#include "Error.h"
+#include "platform/core/Error.h"
 
 namespace kit {
 

@@ -1,12 +1,12 @@
-#include "FileOperation.h"
+#include "platform/core/FileOperation.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "Os.h"
-#include "OsFileInfo.h"
-#include "Path.h"
+#include "platform/core/Os.h"
+#include "platform/core/OsFileInfo.h"
+#include "platform/core/Path.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "Ini.h"
+#include "platform/core/Ini.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <system_error>
 
-#include "Os.h"
-#include "TextFile.h"
-#include "Value.h"
+#include "platform/core/Os.h"
+#include "platform/core/TextFile.h"
+#include "platform/core/Value.h"
 
 namespace kit {
 namespace {

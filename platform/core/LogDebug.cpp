@@ -1,6 +1,6 @@
-#include "LogDebug.h"
+#include "platform/core/LogDebug.h"
 
-#include "Os.h"
+#include "platform/core/Os.h"
 
 namespace kit {
 namespace {

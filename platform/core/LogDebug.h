@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "OsFileInfo.h"
+#include "platform/core/OsFileInfo.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "LogDebug.h"
-#include "Os.h"
-#include "Value.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Os.h"
+#include "platform/core/Value.h"
 
 namespace kit::os {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Os.h"
+#include "platform/core/Os.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN

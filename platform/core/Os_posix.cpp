@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Os.h"
+#include "platform/core/Os.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "Os.h"
+#include "platform/core/Os.h"
 
 namespace kit::os {
 namespace {

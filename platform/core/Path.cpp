@@ -1,4 +1,4 @@
-#include "Path.h"
+#include "platform/core/Path.h"
 
 namespace kit::path {
 namespace {

@@ -1,4 +1,4 @@
-#include "Picture.h"
+#include "platform/core/Picture.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace kit {
 

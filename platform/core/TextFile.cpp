@@ -1,4 +1,4 @@
-#include "TextFile.h"
+#include "platform/core/TextFile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "Os.h"
+#include "platform/core/Os.h"
 
 #ifdef _WIN32
 #include <process.h>

@@ -1,4 +1,4 @@
-#include "Value.h"
+#include "platform/core/Value.h"
 
 #include <charconv>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "Error.h"
+#include "platform/core/Error.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "platform/gui/Application.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,11 +11,11 @@
 
 #include <cmath>
 
-#include "AppPaths.h"
-#include "CodePage.h"
-#include "Form.h"
-#include "QtKit.h"
-#include "Widgets_p.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/CodePage.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/QtKit.h"
+#include "platform/gui/Widgets_p.h"
 
 namespace kit {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "GuiTypes.h"
+#include "platform/gui/GuiTypes.h"
 
 namespace kit {
 

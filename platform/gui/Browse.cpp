@@ -1,4 +1,4 @@
-#include "Browse.h"
+#include "platform/gui/Browse.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "QtKit.h"
-#include "Widgets_p.h"
+#include "platform/gui/QtKit.h"
+#include "platform/gui/Widgets_p.h"
 
 namespace kit::detail {
 

@@ -1,4 +1,4 @@
-#include "Component.h"
+#include "platform/gui/Component.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Controls.h"
-#include "Form.h"
-#include "Os.h"
-#include "QtKit.h"
-#include "Widgets_p.h"
+#include "platform/gui/Application.h"
+#include "platform/core/CodePage.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Form.h"
+#include "platform/core/Os.h"
+#include "platform/gui/QtKit.h"
+#include "platform/gui/Widgets_p.h"
 
 namespace kit {
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "GuiTypes.h"
-#include "Value.h"
+#include "platform/gui/GuiTypes.h"
+#include "platform/core/Value.h"
 
 class QPainter;
 class QWidget;

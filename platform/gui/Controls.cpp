@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "platform/gui/Controls.h"
 
 #include <QCursor>
 #include <QDir>
@@ -12,9 +12,9 @@
 #include <climits>
 #include <cctype>
 
-#include "Form.h"
-#include "QtKit.h"
-#include "Widgets_p.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/QtKit.h"
+#include "platform/gui/Widgets_p.h"
 
 namespace kit {
 

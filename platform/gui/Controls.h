@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Component.h"
+#include "platform/gui/Component.h"
 
 namespace kit {
 

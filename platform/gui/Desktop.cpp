@@ -1,4 +1,4 @@
-#include "Desktop.h"
+#include "platform/gui/Desktop.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <QTextEdit>
 
-#include "CodePage.h"
-#include "Gui.h"
-#include "QtKit.h"
+#include "platform/core/CodePage.h"
+#include "platform/gui/Gui.h"
+#include "platform/gui/QtKit.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -8,11 +8,11 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "Application.h"
-#include "Form.h"
-#include "LogDebug.h"
-#include "Modal.h"
-#include "QtKit.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Form.h"
+#include "platform/core/LogDebug.h"
+#include "platform/gui/Modal.h"
+#include "platform/gui/QtKit.h"
 
 namespace kit {
 

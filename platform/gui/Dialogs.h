@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Component.h"
+#include "platform/gui/Component.h"
 
 namespace kit {
 

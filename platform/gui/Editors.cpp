@@ -1,4 +1,4 @@
-#include "Editors.h"
+#include "platform/gui/Editors.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Picture.h"
-#include "QtKit.h"
-#include "Widgets_p.h"
+#include "platform/core/Picture.h"
+#include "platform/gui/QtKit.h"
+#include "platform/gui/Widgets_p.h"
 
 namespace kit {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "Component.h"
+#include "platform/gui/Component.h"
 
 namespace kit {
 

@@ -1,17 +1,17 @@
-#include "FileOprDlg.h"
+#include "platform/gui/FileOprDlg.h"
 
 #include <QCoreApplication>
 #include <QWidget>
 
 #include <algorithm>
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Controls.h"
-#include "Dialogs.h"
-#include "Form.h"
-#include "Modal.h"
-#include "Os.h"
+#include "platform/gui/Application.h"
+#include "platform/core/CodePage.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/Modal.h"
+#include "platform/core/Os.h"
 
 namespace kit {
 

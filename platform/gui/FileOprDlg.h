@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Component.h"
-#include "FileOperation.h"
+#include "platform/gui/Component.h"
+#include "platform/core/FileOperation.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "Form.h"
+#include "platform/gui/Form.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Application.h"
-#include "Controls.h"
-#include "Keys.h"
-#include "Modal.h"
-#include "QtKit.h"
-#include "Widgets_p.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/Modal.h"
+#include "platform/gui/QtKit.h"
+#include "platform/gui/Widgets_p.h"
 
 namespace kit {
 

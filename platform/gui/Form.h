@@ -25,7 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "Component.h"
+#include "platform/gui/Component.h"
 
 class QEventLoop;
 

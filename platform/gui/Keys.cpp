@@ -12,9 +12,9 @@
 #include <array>
 #include <optional>
 
-#include "CodePage.h"
-#include "Keys.h"
-#include "QtKit.h"
+#include "platform/core/CodePage.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/QtKit.h"
 
 // Exported by QtGui for QTest: offers a key to the shortcut map first.
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,

@@ -4,7 +4,14 @@
 
 #include <string>
 
+class QWidget;
+
 namespace kit {
+
+// Sends a press and a release of the key (a virtual-key code) to a widget
+// the way input arrives: shortcuts first, then the widget and its parents
+// until one takes it. For programs that drive a window (tests, tools).
+void sendKey(QWidget* target, int vk, bool shift = false, bool ctrl = false, bool alt = false);
 
 enum VirtualKey : int {
   VK_BACK = 8,

@@ -1,4 +1,4 @@
-#include "Modal.h"
+#include "platform/gui/Modal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,9 +10,10 @@
 
 #include <algorithm>
 
-#include "Controls.h"
-#include "Form.h"
-#include "QtKit.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/QtKit.h"
 
 namespace kit {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "GuiTypes.h"
+#include "platform/gui/GuiTypes.h"
 
 namespace kit {
 
@@ -65,9 +65,6 @@ class CurrentKeyScope {
 // the current layout.
 std::unique_ptr<QKeyEvent> makeKeyEvent(QEvent::Type type, int vk, bool shift = false,
                                         bool ctrl = false, bool alt = false);
-// Sends a press and a release of the key to a widget the way input arrives:
-// shortcuts first, then the widget and its parents until one takes it.
-void sendKey(QWidget* target, int vk, bool shift = false, bool ctrl = false, bool alt = false);
 
 // The kit control behind a Qt widget, or null.
 Control* controlOf(const QWidget* widget);

@@ -1,8 +1,8 @@
-#include "Timer.h"
+#include "platform/gui/Timer.h"
 
 #include <QTimer>
 
-#include "QtKit.h"
+#include "platform/gui/QtKit.h"
 
 namespace kit {
 

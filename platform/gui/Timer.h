@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "Component.h"
+#include "platform/gui/Component.h"
 
 namespace kit {
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "Component.h"
+#include "platform/gui/Component.h"
 
 namespace kit::detail {
 

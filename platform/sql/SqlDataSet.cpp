@@ -1,4 +1,4 @@
-#include "SqlDataSet.h"
+#include "platform/sql/SqlDataSet.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-#include "CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace kit {
 namespace {

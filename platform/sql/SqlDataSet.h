@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Error.h"
-#include "Value.h"
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
 
 namespace kit {
 

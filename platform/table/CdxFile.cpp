@@ -1,12 +1,12 @@
-#include "CdxFile.h"
+#include "platform/table/CdxFile.h"
 
 #include <chrono>
 #include <new>
 #include <cstring>
 #include <thread>
 
-#include "CdxTag.h"
-#include "TableError.h"
+#include "platform/table/CdxTag.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "CdxPage.h"
-#include "TableFile.h"
+#include "platform/table/CdxPage.h"
+#include "platform/table/TableFile.h"
 
 namespace kit::table {
 

@@ -1,11 +1,11 @@
-#include "CdxPage.h"
+#include "platform/table/CdxPage.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "ByteOrder.h"
-#include "TableError.h"
+#include "platform/table/ByteOrder.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

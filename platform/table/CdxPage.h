@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ByteOrder.h"
+#include "platform/table/ByteOrder.h"
 
 namespace kit::table {
 

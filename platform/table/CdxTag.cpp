@@ -1,8 +1,8 @@
-#include "CdxTag.h"
+#include "platform/table/CdxTag.h"
 
 #include <cstring>
 
-#include "TableError.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

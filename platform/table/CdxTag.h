@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "CdxFile.h"
-#include "CdxPage.h"
-#include "IndexKey.h"
+#include "platform/table/CdxFile.h"
+#include "platform/table/CdxPage.h"
+#include "platform/table/IndexKey.h"
 
 namespace kit::table {
 

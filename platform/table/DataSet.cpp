@@ -1,12 +1,12 @@
-#include "DataSet.h"
+#include "platform/table/DataSet.h"
 
 #include <mutex>
 
-#include "AppPaths.h"
-#include "LogDebug.h"
-#include "Path.h"
-#include "Table.h"
-#include "TableError.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Path.h"
+#include "platform/table/Table.h"
+#include "platform/table/TableError.h"
 
 namespace kit {
 

@@ -1,10 +1,10 @@
-#include "DbfFile.h"
+#include "platform/table/DbfFile.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "ByteOrder.h"
-#include "TableError.h"
+#include "platform/table/ByteOrder.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "DbfHeader.h"
-#include "FieldCodec.h"
-#include "MemoFile.h"
-#include "TableFile.h"
-#include "Value.h"
+#include "platform/table/DbfHeader.h"
+#include "platform/table/FieldCodec.h"
+#include "platform/table/MemoFile.h"
+#include "platform/table/TableFile.h"
+#include "platform/core/Value.h"
 
 namespace kit::table {
 

@@ -1,12 +1,12 @@
-#include "DbfHeader.h"
+#include "platform/table/DbfHeader.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "ByteOrder.h"
-#include "TableError.h"
-#include "Value.h"
+#include "platform/table/ByteOrder.h"
+#include "platform/table/TableError.h"
+#include "platform/core/Value.h"
 
 namespace kit::table {
 

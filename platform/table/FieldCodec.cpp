@@ -1,4 +1,4 @@
-#include "FieldCodec.h"
+#include "platform/table/FieldCodec.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ByteOrder.h"
-#include "MemoFile.h"
-#include "TableError.h"
+#include "platform/table/ByteOrder.h"
+#include "platform/table/MemoFile.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

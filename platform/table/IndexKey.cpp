@@ -1,4 +1,4 @@
-#include "IndexKey.h"
+#include "platform/table/IndexKey.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "ByteOrder.h"
-#include "CodePage.h"
-#include "DbfFile.h"
-#include "ExprLexer.h"
-#include "TableError.h"
+#include "platform/table/ByteOrder.h"
+#include "platform/core/CodePage.h"
+#include "platform/table/DbfFile.h"
+#include "platform/core/ExprLexer.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

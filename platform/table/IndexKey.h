@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DbfHeader.h"
-#include "Value.h"
+#include "platform/table/DbfHeader.h"
+#include "platform/core/Value.h"
 
 namespace kit::table {
 

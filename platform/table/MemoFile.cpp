@@ -1,9 +1,9 @@
-#include "MemoFile.h"
+#include "platform/table/MemoFile.h"
 
 #include <cstring>
 
-#include "ByteOrder.h"
-#include "TableError.h"
+#include "platform/table/ByteOrder.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "TableFile.h"
+#include "platform/table/TableFile.h"
 
 namespace kit::table {
 

@@ -1,12 +1,12 @@
-#include "Table.h"
+#include "platform/table/Table.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
-#include "CodePage.h"
-#include "Path.h"
-#include "TableError.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Path.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

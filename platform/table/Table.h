@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "CdxFile.h"
-#include "CdxTag.h"
-#include "DbfFile.h"
-#include "IndexKey.h"
-#include "MemoFile.h"
-#include "TableFile.h"
-#include "Value.h"
+#include "platform/table/CdxFile.h"
+#include "platform/table/CdxTag.h"
+#include "platform/table/DbfFile.h"
+#include "platform/table/IndexKey.h"
+#include "platform/table/MemoFile.h"
+#include "platform/table/TableFile.h"
+#include "platform/core/Value.h"
 
 namespace kit::table {
 

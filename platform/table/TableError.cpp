@@ -1,4 +1,4 @@
-#include "TableError.h"
+#include "platform/table/TableError.h"
 
 namespace kit::table {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Error.h"
+#include "platform/core/Error.h"
 
 namespace kit::table {
 

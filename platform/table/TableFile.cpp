@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TableFile.h"
+#include "platform/table/TableFile.h"
 
 namespace kit::table {
 

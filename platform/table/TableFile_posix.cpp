@@ -13,10 +13,10 @@
 #include <chrono>
 #include <thread>
 
-#include "Os.h"
-#include "TableError.h"
-#include "TableFile.h"
-#include "Value.h"
+#include "platform/core/Os.h"
+#include "platform/table/TableError.h"
+#include "platform/table/TableFile.h"
+#include "platform/core/Value.h"
 
 namespace kit::table {
 

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "Os.h"
-#include "TableError.h"
-#include "TableFile.h"
+#include "platform/core/Os.h"
+#include "platform/table/TableError.h"
+#include "platform/table/TableFile.h"
 
 namespace kit::table {
 

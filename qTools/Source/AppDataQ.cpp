@@ -1,4 +1,4 @@
-#include "AppDataQ.h"
+#include "qTools/Source/AppDataQ.h"
 
 namespace qtools {
 

@@ -2,7 +2,7 @@
 // the library itself reads.
 #pragma once
 
-#include "AppData.h"
+#include "platform/core/AppData.h"
 
 namespace qtools {
 

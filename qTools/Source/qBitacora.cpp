@@ -1,16 +1,16 @@
-#include "qBitacora.h"
+#include "qTools/Source/qBitacora.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "AppData.h"
-#include "Error.h"
-#include "Os.h"
-#include "Path.h"
-#include "TextFile.h"
-#include "qToolsArray.h"
-#include "qToolsDisk.h"
+#include "platform/core/AppData.h"
+#include "platform/core/Error.h"
+#include "platform/core/Os.h"
+#include "platform/core/Path.h"
+#include "platform/core/TextFile.h"
+#include "qTools/Source/qToolsArray.h"
+#include "qTools/Source/qToolsDisk.h"
 
 namespace qtools {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace qtools {
 

@@ -1,6 +1,6 @@
-#include "qFile.h"
+#include "qTools/Source/qFile.h"
 
-#include "Path.h"
+#include "platform/core/Path.h"
 
 #include <algorithm>
 #include <filesystem>

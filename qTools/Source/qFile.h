@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "Os.h"
-#include "Value.h"
+#include "platform/core/Os.h"
+#include "platform/core/Value.h"
 
 namespace qtools {
 

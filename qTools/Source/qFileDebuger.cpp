@@ -1,9 +1,9 @@
-#include "qFileDebuger.h"
+#include "qTools/Source/qFileDebuger.h"
 
-#include "AppPaths.h"
-#include "TextFile.h"
-#include "qToolsArray.h"
-#include "qToolsDisk.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/TextFile.h"
+#include "qTools/Source/qToolsArray.h"
+#include "qTools/Source/qToolsDisk.h"
 
 namespace qtools {
 namespace {

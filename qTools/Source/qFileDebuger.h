@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace qtools {
 

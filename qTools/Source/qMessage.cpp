@@ -1,13 +1,12 @@
-#include "qMessage.h"
+#include "qTools/Source/qMessage.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CodePage.h"
-#include "Error.h"
-#include "Gui.h"
-#include "LogDebug.h"
-#include "QtKit.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Error.h"
+#include "platform/gui/Gui.h"
+#include "platform/core/LogDebug.h"
 
 #include <QWidget>
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "GuiTypes.h"
-#include "Value.h"
+#include "platform/gui/GuiTypes.h"
+#include "platform/core/Value.h"
 
 namespace kit {
 class Control;
 class Form;
 class ProgressBar;
 }  // namespace kit
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace qtools {
 

@@ -1,9 +1,9 @@
-#include "qMiscGui.h"
+#include "qTools/Source/qMiscGui.h"
 
 #include <vector>
 
-#include "Desktop.h"
-#include "Error.h"
+#include "platform/gui/Desktop.h"
+#include "platform/core/Error.h"
 
 namespace qtools {
 

@@ -2,7 +2,7 @@
 // picture of a form and typing into the focused edit.
 #pragma once
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace kit {
 class Form;

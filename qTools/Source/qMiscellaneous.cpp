@@ -1,4 +1,4 @@
-#include "qMiscellaneous.h"
+#include "qTools/Source/qMiscellaneous.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,12 +6,12 @@
 #include <system_error>
 #include <vector>
 
-#include "AppPaths.h"
-#include "Eval.h"
-#include "LogDebug.h"
-#include "Os.h"
-#include "Path.h"
-#include "qRoutines.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/Eval.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Os.h"
+#include "platform/core/Path.h"
+#include "qTools/Source/qRoutines.h"
 
 namespace qtools {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "Error.h"
-#include "Value.h"
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
 
 namespace qtools {
 

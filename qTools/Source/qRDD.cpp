@@ -1,10 +1,10 @@
-#include "qRDD.h"
+#include "qTools/Source/qRDD.h"
 
-#include "AppData.h"
-#include "Error.h"
-#include "LogDebug.h"
-#include "qMiscellaneous.h"
-#include "qToolInit.h"
+#include "platform/core/AppData.h"
+#include "platform/core/Error.h"
+#include "platform/core/LogDebug.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "qTools/Source/qToolInit.h"
 
 namespace qtools {
 namespace {

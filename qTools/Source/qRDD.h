@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "DataSet.h"
-#include "SqlDataSet.h"
-#include "Value.h"
+#include "platform/table/DataSet.h"
+#include "platform/sql/SqlDataSet.h"
+#include "platform/core/Value.h"
 
 namespace qtools {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Error.h"
-#include "Value.h"
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
 
 namespace qtools::args {
 

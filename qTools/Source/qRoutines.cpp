@@ -1,18 +1,18 @@
-#include "qRoutines.h"
+#include "qTools/Source/qRoutines.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "Eval.h"
-#include "qFileDebuger.h"
-#include "qMiscellaneous.h"
-#include "qSSL.h"
-#include "qToolsArray.h"
-#include "qToolsBase.h"
-#include "qToolsDate.h"
-#include "qToolsNumber.h"
-#include "qToolsString.h"
+#include "platform/core/Eval.h"
+#include "qTools/Source/qFileDebuger.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "qTools/Source/qSSL.h"
+#include "qTools/Source/qToolsArray.h"
+#include "qTools/Source/qToolsBase.h"
+#include "qTools/Source/qToolsDate.h"
+#include "qTools/Source/qToolsNumber.h"
+#include "qTools/Source/qToolsString.h"
 
 namespace qtools {
 namespace {

@@ -1,4 +1,4 @@
-#include "qSSL.h"
+#include "qTools/Source/qSSL.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -7,13 +7,13 @@
 
 #include <cstdio>
 
-#include "CodePage.h"
-#include "Error.h"
-#include "Eval.h"
-#include "qRoutineArgs.h"
-#include "LogDebug.h"
-#include "qToolsBase.h"
-#include "qToolsString.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Error.h"
+#include "platform/core/Eval.h"
+#include "qTools/Source/qRoutineArgs.h"
+#include "platform/core/LogDebug.h"
+#include "qTools/Source/qToolsBase.h"
+#include "qTools/Source/qToolsString.h"
 
 namespace qtools {
 namespace {

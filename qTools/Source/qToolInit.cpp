@@ -1,10 +1,10 @@
-#include "qToolInit.h"
+#include "qTools/Source/qToolInit.h"
 
-#include "AppData.h"
-#include "Error.h"
-#include "Ini.h"
-#include "LogDebug.h"
-#include "qMiscellaneous.h"
+#include "platform/core/AppData.h"
+#include "platform/core/Error.h"
+#include "platform/core/Ini.h"
+#include "platform/core/LogDebug.h"
+#include "qTools/Source/qMiscellaneous.h"
 
 namespace qtools {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace qtools {
 

@@ -1,11 +1,11 @@
-#include "qToolsArray.h"
+#include "qTools/Source/qToolsArray.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "Error.h"
-#include "Eval.h"
-#include "qRoutines.h"
+#include "platform/core/Error.h"
+#include "platform/core/Eval.h"
+#include "qTools/Source/qRoutines.h"
 
 namespace qtools {
 namespace {

@@ -1,10 +1,10 @@
-#include "qToolsBase.h"
+#include "qTools/Source/qToolsBase.h"
 
 #include <cstdio>
 
-#include "Error.h"
-#include "Eval.h"
-#include "qRoutineArgs.h"
+#include "platform/core/Error.h"
+#include "platform/core/Eval.h"
+#include "qTools/Source/qRoutineArgs.h"
 
 namespace qtools {
 

@@ -1,15 +1,15 @@
-#include "qToolsDate.h"
+#include "qTools/Source/qToolsDate.h"
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
-#include "Error.h"
-#include "Eval.h"
-#include "qRoutineArgs.h"
-#include "qMiscellaneous.h"
-#include "qToolsString.h"
+#include "platform/core/Error.h"
+#include "platform/core/Eval.h"
+#include "qTools/Source/qRoutineArgs.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "qTools/Source/qToolsString.h"
 
 namespace qtools {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace qtools {
 

@@ -1,17 +1,17 @@
-#include "qToolsDisk.h"
+#include "qTools/Source/qToolsDisk.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "AppData.h"
-#include "AppPaths.h"
-#include "Error.h"
-#include "Os.h"
-#include "Path.h"
-#include "TextFile.h"
-#include "qFile.h"
+#include "platform/core/AppData.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/Error.h"
+#include "platform/core/Os.h"
+#include "platform/core/Path.h"
+#include "platform/core/TextFile.h"
+#include "qTools/Source/qFile.h"
 
 namespace qtools {
 namespace fs = std::filesystem;

@@ -1,14 +1,14 @@
-#include "qToolsNumber.h"
+#include "qTools/Source/qToolsNumber.h"
 
 #include <cmath>
 
-#include "Error.h"
-#include "Eval.h"
-#include "qRoutineArgs.h"
-#include "LogDebug.h"
-#include "Picture.h"
-#include "qToolsBase.h"
-#include "qToolsString.h"
+#include "platform/core/Error.h"
+#include "platform/core/Eval.h"
+#include "qTools/Source/qRoutineArgs.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Picture.h"
+#include "qTools/Source/qToolsBase.h"
+#include "qTools/Source/qToolsString.h"
 
 namespace qtools {
 namespace {

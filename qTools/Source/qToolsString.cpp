@@ -1,4 +1,4 @@
-#include "qToolsString.h"
+#include "qTools/Source/qToolsString.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -10,13 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Error.h"
-#include "qRoutineArgs.h"
-#include "Eval.h"
-#include "LogDebug.h"
-#include "Picture.h"
-#include "qToolsBase.h"
-#include "qToolsDate.h"
+#include "platform/core/Error.h"
+#include "qTools/Source/qRoutineArgs.h"
+#include "platform/core/Eval.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Picture.h"
+#include "qTools/Source/qToolsBase.h"
+#include "qTools/Source/qToolsDate.h"
 
 namespace qtools {
 

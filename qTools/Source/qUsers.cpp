@@ -1,15 +1,15 @@
-#include "qUsers.h"
+#include "qTools/Source/qUsers.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
-#include "AppData.h"
-#include "Error.h"
-#include "LogDebug.h"
-#include "Os.h"
-#include "qToolsDisk.h"
+#include "platform/core/AppData.h"
+#include "platform/core/Error.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Os.h"
+#include "qTools/Source/qToolsDisk.h"
 
 namespace qtools {
 namespace {

@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
-#include "Os.h"
-#include "Value.h"
-#include "qBitacora.h"
-#include "qFile.h"
+#include "platform/core/Os.h"
+#include "platform/core/Value.h"
+#include "qTools/Source/qBitacora.h"
+#include "qTools/Source/qFile.h"
 
 namespace qtools {
 

@@ -8,10 +8,10 @@
 #include <QToolButton>
 #include <QProcess>
 
-#include "AppTestSupport.h"
-#include "CodePage.h"
-#include "Ini.h"
-#include "LogDebug.h"
+#include "tests/app/AppTestSupport.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Ini.h"
+#include "platform/core/LogDebug.h"
 
 namespace {
 

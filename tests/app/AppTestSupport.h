@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "AppData.h"
-#include "AppPaths.h"
-#include "Gui.h"
-#include "ParamDirs.h"
-#include "ProdCotizador.h"
-#include "Quorel.h"
-#include "TestSupport.h"
-#include "qToolInit.h"
-#include "qUsers.h"
+#include "platform/core/AppData.h"
+#include "platform/core/AppPaths.h"
+#include "platform/gui/Gui.h"
+#include "Quorel/Source/ParamDirs.h"
+#include "Quorel/Source/ProdCotizador.h"
+#include "Quorel/Source/Quorel.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qToolInit.h"
+#include "qTools/Source/qUsers.h"
 
 namespace apptest {
 

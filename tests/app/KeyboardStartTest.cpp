@@ -8,8 +8,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "AppTestSupport.h"
-#include "Ini.h"
+#include "tests/app/AppTestSupport.h"
+#include "platform/core/Ini.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <QFileDialog>
 #include <QToolButton>
 
-#include "AppTestSupport.h"
-#include "Ini.h"
-#include "Path.h"
-#include "Quorel.h"
+#include "tests/app/AppTestSupport.h"
+#include "platform/core/Ini.h"
+#include "platform/core/Path.h"
+#include "Quorel/Source/Quorel.h"
 
 namespace {
 

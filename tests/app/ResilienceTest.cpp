@@ -1,12 +1,12 @@
 // Product tables that cannot be read: the kiosk says so in its own words,
 // never claims the code does not exist, never crashes, and reads the tables
 // again once they are back.
-#include "AppTestSupport.h"
+#include "tests/app/AppTestSupport.h"
 
 #include <chrono>
 #include <thread>
 
-#include "DbfWriter.h"
+#include "tools/dbfwriter/DbfWriter.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QToolButton>
 
-#include "AppTestSupport.h"
-#include "Ini.h"
+#include "tests/app/AppTestSupport.h"
+#include "platform/core/Ini.h"
 
 namespace {
 

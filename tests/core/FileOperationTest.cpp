@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "FileBytes.h"
-#include "FileOperation.h"
-#include "TestSupport.h"
+#include "tests/support/FileBytes.h"
+#include "platform/core/FileOperation.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Os.h"
-#include "Path.h"
+#include "platform/core/Os.h"
+#include "platform/core/Path.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Picture.h"
+#include "platform/core/Picture.h"
 
 TEST(Picture, KioskPicturesGiveFifteenCharacters) {
   const struct {

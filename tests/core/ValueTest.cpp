@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "Error.h"
-#include "Value.h"
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
 
 using kit::Array;
 using kit::Value;
@@ -85,8 +85,8 @@ TEST(Dates, JulianRoundTripAndFormat) {
   EXPECT_EQ(kit::Date::fromYmd(2024, 3, 5).dtos(), "20240305");
 }
 
-#include "CodePage.h"
-#include "TextFile.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/TextFile.h"
 
 #include <filesystem>
 

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "AppData.h"
-#include "AppDataQ.h"
-#include "Error.h"
-#include "qToolsArray.h"
+#include "platform/core/AppData.h"
+#include "qTools/Source/AppDataQ.h"
+#include "platform/core/Error.h"
+#include "qTools/Source/qToolsArray.h"
 
 using kit::Array;
 using kit::Value;

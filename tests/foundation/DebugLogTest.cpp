@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #endif
 
-#include "AppPaths.h"
-#include "LogDebug.h"
-#include "TestSupport.h"
-#include "qFileDebuger.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/LogDebug.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qFileDebuger.h"
 
 using kit::Array;
 using kit::Value;

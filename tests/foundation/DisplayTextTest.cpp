@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "TestSupport.h"
-#include "Value.h"
-#include "qToolInit.h"
+#include "tests/support/TestSupport.h"
+#include "platform/core/Value.h"
+#include "qTools/Source/qToolInit.h"
 
 using kit::Value;
 

@@ -1,10 +1,10 @@
 // The run-time expression evaluator and its routine registry.
 #include <gtest/gtest.h>
 
-#include "AppData.h"
-#include "AppDataQ.h"
-#include "Error.h"
-#include "Eval.h"
+#include "platform/core/AppData.h"
+#include "qTools/Source/AppDataQ.h"
+#include "platform/core/Error.h"
+#include "platform/core/Eval.h"
 
 using kit::Array;
 using kit::Value;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <iterator>
 
-#include "Ini.h"
-#include "TestSupport.h"
+#include "platform/core/Ini.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

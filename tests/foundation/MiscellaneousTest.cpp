@@ -6,10 +6,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "AppPaths.h"
-#include "Error.h"
-#include "TestSupport.h"
-#include "qMiscellaneous.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/Error.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qMiscellaneous.h"
 
 using kit::Array;
 using kit::Value;

@@ -6,13 +6,13 @@
 #include <random>
 #include <sstream>
 
-#include "AppData.h"
-#include "AppDataQ.h"
-#include "Error.h"
-#include "LogDebug.h"
-#include "TestSupport.h"
-#include "qMiscellaneous.h"
-#include "qToolInit.h"
+#include "platform/core/AppData.h"
+#include "qTools/Source/AppDataQ.h"
+#include "platform/core/Error.h"
+#include "platform/core/LogDebug.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "qTools/Source/qToolInit.h"
 
 using kit::Array;
 using kit::Value;

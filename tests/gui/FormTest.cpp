@@ -8,9 +8,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "GuiTestSupport.h"
-#include "QtKit.h"
-#include "TestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "platform/gui/QtKit.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

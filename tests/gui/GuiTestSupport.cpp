@@ -1,6 +1,6 @@
-#include "GuiTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 
-#include "CodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace guitest {
 

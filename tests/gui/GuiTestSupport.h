@@ -11,7 +11,7 @@
 #include <functional>
 #include <ostream>
 
-#include "Gui.h"
+#include "platform/gui/Gui.h"
 
 namespace kit {
 inline void PrintTo(const Rect& r, std::ostream* os) {

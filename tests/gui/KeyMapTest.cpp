@@ -3,8 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "GuiTestSupport.h"
-#include "QtKit.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/QtKit.h"
 
 namespace {
 

@@ -13,13 +13,14 @@
 
 #include <filesystem>
 
-#include "CodePage.h"
-#include "FileBytes.h"
-#include "GuiTestSupport.h"
-#include "LogDebug.h"
-#include "QtKit.h"
-#include "TestSupport.h"
-#include "qMessage.h"
+#include "platform/core/CodePage.h"
+#include "tests/support/FileBytes.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "platform/core/LogDebug.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/QtKit.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qMessage.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-#include "GuiTestSupport.h"
-#include "QtKit.h"
-#include "TestSupport.h"
-#include "qMessage.h"
-#include "qMiscGui.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "platform/gui/QtKit.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qMessage.h"
+#include "qTools/Source/qMiscGui.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "GuiTestSupport.h"
-#include "QtKit.h"
-#include "TestSupport.h"
-#include "qMessage.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "platform/gui/QtKit.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qMessage.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CodePage.h"
-#include "LogDebug.h"
-#include "RddSupport.h"
-#include "Utilerias.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/LogDebug.h"
+#include "tests/rdd/RddSupport.h"
+#include "Quorel/Source/Utilerias.h"
 
 using quorel::ArticleLookup;
 using quorel::LookupOutcome;

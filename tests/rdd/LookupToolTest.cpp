@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "RddSupport.h"
+#include "tests/rdd/RddSupport.h"
 
 extern char** environ;
 

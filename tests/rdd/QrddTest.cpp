@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "LogDebug.h"
-#include "RddSupport.h"
-#include "qRDD.h"
+#include "platform/core/LogDebug.h"
+#include "tests/rdd/RddSupport.h"
+#include "qTools/Source/qRDD.h"
 
 using rdd_test::Owner;
 using rdd_test::ScopedAppData;

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "AppDataQ.h"
-#include "Application.h"
-#include "Keys.h"
-#include "Modal.h"
-#include "SampleShop.h"
-#include "TestSupport.h"
-#include "qMessage.h"
-#include "qMiscellaneous.h"
-#include "qRDD.h"
+#include "qTools/Source/AppDataQ.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/Modal.h"
+#include "tests/support/SampleShop.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qMessage.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "qTools/Source/qRDD.h"
 
 namespace rdd_test {
 

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "DataSet.h"
-#include "DbfWriter.h"
-#include "RddSupport.h"
-#include "ShopTables.h"
+#include "platform/table/DataSet.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "tests/rdd/RddSupport.h"
+#include "tools/shopgen/ShopTables.h"
 
 extern char** environ;
 

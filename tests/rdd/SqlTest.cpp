@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "RddSupport.h"
-#include "qRDD.h"
+#include "tests/rdd/RddSupport.h"
+#include "qTools/Source/qRDD.h"
 
 using rdd_test::Owner;
 using rdd_test::ScopedAppData;

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "LogDebug.h"
-#include "Os.h"
-#include "Path.h"
-#include "SessionsSupport.h"
-#include "qBitacora.h"
-#include "qFile.h"
-#include "qFileDebuger.h"
-#include "qMiscellaneous.h"
-#include "qToolsDisk.h"
-#include "qUsers.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Os.h"
+#include "platform/core/Path.h"
+#include "tests/sessions/SessionsSupport.h"
+#include "qTools/Source/qBitacora.h"
+#include "qTools/Source/qFile.h"
+#include "qTools/Source/qFileDebuger.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "qTools/Source/qToolsDisk.h"
+#include "qTools/Source/qUsers.h"
 
 namespace {
 

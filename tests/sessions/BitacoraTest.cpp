@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "SessionsSupport.h"
-#include "qBitacora.h"
+#include "tests/sessions/SessionsSupport.h"
+#include "qTools/Source/qBitacora.h"
 
 using qtools::qBitacora;
 using testing_support::readFile;

@@ -5,11 +5,11 @@
 #include <string>
 #include <thread>
 
-#include "Os.h"
-#include "SessionsSupport.h"
-#include "TestSupport.h"
-#include "qFile.h"
-#include "qToolsDisk.h"
+#include "platform/core/Os.h"
+#include "tests/sessions/SessionsSupport.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qFile.h"
+#include "qTools/Source/qToolsDisk.h"
 
 using namespace qtools;
 using testing_support::readFile;

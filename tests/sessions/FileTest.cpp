@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "Os.h"
-#include "SessionsSupport.h"
-#include "TestSupport.h"
-#include "qFile.h"
+#include "platform/core/Os.h"
+#include "tests/sessions/SessionsSupport.h"
+#include "tests/support/TestSupport.h"
+#include "qTools/Source/qFile.h"
 
 using qtools::qFile;
 using sessions_test::pattern;

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "Process.h"
-#include "SessionsSupport.h"
-#include "qToolsDisk.h"
-#include "qUsers.h"
+#include "tests/sessions/Process.h"
+#include "tests/sessions/SessionsSupport.h"
+#include "qTools/Source/qToolsDisk.h"
+#include "qTools/Source/qUsers.h"
 
 using qtools::QUser;
 using sessions_test::Child;

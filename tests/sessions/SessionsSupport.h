@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "AppDataQ.h"
-#include "TestSupport.h"
-#include "Value.h"
+#include "qTools/Source/AppDataQ.h"
+#include "tests/support/TestSupport.h"
+#include "platform/core/Value.h"
 
 namespace sessions_test {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "LogDebug.h"
-#include "Os.h"
-#include "SessionsSupport.h"
-#include "qUsers.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Os.h"
+#include "tests/sessions/SessionsSupport.h"
+#include "qTools/Source/qUsers.h"
 
 using qtools::QUser;
 using testing_support::readFile;

@@ -1,11 +1,11 @@
-#include "SampleShop.h"
+#include "tests/support/SampleShop.h"
 
 #include <system_error>
 
-#include "CodePage.h"
-#include "DbfWriter.h"
-#include "ShopTables.h"
-#include "TestSupport.h"
+#include "platform/core/CodePage.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "tools/shopgen/ShopTables.h"
+#include "tests/support/TestSupport.h"
 
 namespace sampleshop {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "FileBytes.h"
+#include "tests/support/FileBytes.h"
 
 namespace testing_support {
 

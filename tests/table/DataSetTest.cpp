@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "AppPaths.h"
-#include "DataSet.h"
-#include "Table.h"
-#include "TableFile.h"
-#include "TableTestSupport.h"
+#include "platform/core/AppPaths.h"
+#include "platform/table/DataSet.h"
+#include "platform/table/Table.h"
+#include "platform/table/TableFile.h"
+#include "tests/table/TableTestSupport.h"
 
 using kit::Value;
 

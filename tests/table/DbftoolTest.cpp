@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "TableBuilder.h"
-#include "TableTestSupport.h"
+#include "tests/table/TableBuilder.h"
+#include "tests/table/TableTestSupport.h"
 
 using tabletest::runCommand;
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <random>
 
-#include "CodePage.h"
-#include "DataSet.h"
-#include "Table.h"
-#include "TableBuilder.h"
-#include "TableTestSupport.h"
+#include "platform/core/CodePage.h"
+#include "platform/table/DataSet.h"
+#include "platform/table/Table.h"
+#include "tests/table/TableBuilder.h"
+#include "tests/table/TableTestSupport.h"
 
 using kit::Value;
 using kit::table::Table;

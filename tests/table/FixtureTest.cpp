@@ -11,11 +11,11 @@
 #include <map>
 #include <set>
 
-#include "CodePage.h"
-#include "DataSet.h"
-#include "Table.h"
-#include "TableBuilder.h"
-#include "TableTestSupport.h"
+#include "platform/core/CodePage.h"
+#include "platform/table/DataSet.h"
+#include "platform/table/Table.h"
+#include "tests/table/TableBuilder.h"
+#include "tests/table/TableTestSupport.h"
 
 using kit::table::KeyKind;
 using kit::table::Table;

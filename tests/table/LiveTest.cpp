@@ -16,11 +16,11 @@
 #include <cstring>
 #include <thread>
 
-#include "DataSet.h"
-#include "Table.h"
-#include "TableBuilder.h"
-#include "TableFile.h"
-#include "TableTestSupport.h"
+#include "platform/table/DataSet.h"
+#include "platform/table/Table.h"
+#include "tests/table/TableBuilder.h"
+#include "platform/table/TableFile.h"
+#include "tests/table/TableTestSupport.h"
 
 using kit::Value;
 using kit::table::Table;

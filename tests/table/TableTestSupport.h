@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "SampleShop.h"
-#include "TestSupport.h"
+#include "tests/support/SampleShop.h"
+#include "tests/support/TestSupport.h"
 
 namespace tabletest {
 

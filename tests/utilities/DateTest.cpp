@@ -1,15 +1,15 @@
 // Dates, timestamps and map helpers.
 #include <gtest/gtest.h>
 
-#include "Application.h"
-#include "Error.h"
-#include "Keys.h"
-#include "Modal.h"
-#include "qMessage.h"
-#include "qMiscellaneous.h"
-#include "Eval.h"
-#include "qToolsBase.h"
-#include "qToolsDate.h"
+#include "platform/gui/Application.h"
+#include "platform/core/Error.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/Modal.h"
+#include "qTools/Source/qMessage.h"
+#include "qTools/Source/qMiscellaneous.h"
+#include "platform/core/Eval.h"
+#include "qTools/Source/qToolsBase.h"
+#include "qTools/Source/qToolsDate.h"
 
 using namespace qtools;
 using kit::Date;

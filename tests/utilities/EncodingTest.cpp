@@ -4,9 +4,9 @@
 #include <regex>
 #include <string>
 
-#include "LogDebug.h"
-#include "qSSL.h"
-#include "qToolsString.h"
+#include "platform/core/LogDebug.h"
+#include "qTools/Source/qSSL.h"
+#include "qTools/Source/qToolsString.h"
 
 using namespace qtools;
 

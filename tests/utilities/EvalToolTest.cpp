@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Eval.h"
-#include "qRoutines.h"
+#include "platform/core/Eval.h"
+#include "qTools/Source/qRoutines.h"
 
 namespace {
 

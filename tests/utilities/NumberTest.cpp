@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "Error.h"
-#include "LogDebug.h"
-#include "Picture.h"
-#include "qToolsBase.h"
-#include "qToolsNumber.h"
-#include "qToolsString.h"
+#include "platform/core/Error.h"
+#include "platform/core/LogDebug.h"
+#include "platform/core/Picture.h"
+#include "qTools/Source/qToolsBase.h"
+#include "qTools/Source/qToolsNumber.h"
+#include "qTools/Source/qToolsString.h"
 
 using namespace qtools;
 using kit::Value;

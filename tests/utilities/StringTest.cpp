@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "Error.h"
-#include "LogDebug.h"
-#include "qToolsBase.h"
-#include "qToolsString.h"
+#include "platform/core/Error.h"
+#include "platform/core/LogDebug.h"
+#include "qTools/Source/qToolsBase.h"
+#include "qTools/Source/qToolsString.h"
 
 using namespace qtools;
 

@@ -5,12 +5,12 @@
 #include <map>
 #include <random>
 
-#include "CdxNodes.h"
-#include "DbfWriter.h"
-#include "Error.h"
-#include "FormatReaders.h"
-#include "IndexKey.h"
-#include "TestSupport.h"
+#include "tools/dbfwriter/CdxNodes.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "platform/core/Error.h"
+#include "tests/writer/FormatReaders.h"
+#include "platform/table/IndexKey.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

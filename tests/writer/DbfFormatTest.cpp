@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "DbfWriter.h"
-#include "Error.h"
-#include "FormatReaders.h"
-#include "TestSupport.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "platform/core/Error.h"
+#include "tests/writer/FormatReaders.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <thread>
 
-#include "DbfWriter.h"
-#include "Error.h"
-#include "FormatReaders.h"
-#include "ShopTables.h"
-#include "TestSupport.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "platform/core/Error.h"
+#include "tests/writer/FormatReaders.h"
+#include "tools/shopgen/ShopTables.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

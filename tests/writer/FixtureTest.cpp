@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "CodePage.h"
-#include "DbfWriter.h"
-#include "FormatReaders.h"
-#include "IndexKey.h"
-#include "TestSupport.h"
+#include "platform/core/CodePage.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "tests/writer/FormatReaders.h"
+#include "platform/table/IndexKey.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "FormatReaders.h"
+#include "tests/writer/FormatReaders.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "FileBytes.h"
+#include "tests/support/FileBytes.h"
 
 namespace readers {
 

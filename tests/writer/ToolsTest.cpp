@@ -6,13 +6,13 @@
 #include <set>
 #include <sstream>
 
-#include "CodePage.h"
-#include "CreateCommand.h"
-#include "DbfWriter.h"
-#include "Error.h"
-#include "FormatReaders.h"
-#include "ShopTables.h"
-#include "TestSupport.h"
+#include "platform/core/CodePage.h"
+#include "tools/dbfwriter/CreateCommand.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "platform/core/Error.h"
+#include "tests/writer/FormatReaders.h"
+#include "tools/shopgen/ShopTables.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "Commands.h"
-#include "CreateCommand.h"
+#include "tools/dbftool/Commands.h"
+#include "tools/dbfwriter/CreateCommand.h"
 
 namespace dbftool {
 

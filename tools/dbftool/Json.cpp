@@ -1,15 +1,15 @@
-#include "Json.h"
+#include "tools/dbftool/Json.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
-#include "CodePage.h"
-#include "JsonText.h"
-#include "Os.h"
-#include "Path.h"
-#include "TableError.h"
+#include "platform/core/CodePage.h"
+#include "tools/common/JsonText.h"
+#include "platform/core/Os.h"
+#include "platform/core/Path.h"
+#include "platform/table/TableError.h"
 
 namespace dbftool {
 

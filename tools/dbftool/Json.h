@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "DataSet.h"
-#include "Value.h"
+#include "platform/table/DataSet.h"
+#include "platform/core/Value.h"
 
 namespace dbftool {
 

@@ -2,11 +2,11 @@
 // object a line, deleted records included.
 #include <iostream>
 
-#include "Commands.h"
-#include "DataSet.h"
-#include "Json.h"
-#include "Table.h"
-#include "TableError.h"
+#include "tools/dbftool/Commands.h"
+#include "platform/table/DataSet.h"
+#include "tools/dbftool/Json.h"
+#include "platform/table/Table.h"
+#include "platform/table/TableError.h"
 
 namespace dbftool {
 

@@ -3,13 +3,13 @@
 #include <charconv>
 #include <iostream>
 
-#include "CodePage.h"
-#include "Commands.h"
-#include "DataSet.h"
-#include "Json.h"
-#include "JsonText.h"
-#include "Table.h"
-#include "TableError.h"
+#include "platform/core/CodePage.h"
+#include "tools/dbftool/Commands.h"
+#include "platform/table/DataSet.h"
+#include "tools/dbftool/Json.h"
+#include "tools/common/JsonText.h"
+#include "platform/table/Table.h"
+#include "platform/table/TableError.h"
 
 namespace dbftool {
 

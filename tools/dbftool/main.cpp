@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
-#include "Error.h"
-#include "Os.h"
+#include "tools/dbftool/Commands.h"
+#include "platform/core/Error.h"
+#include "platform/core/Os.h"
 
 namespace {
 

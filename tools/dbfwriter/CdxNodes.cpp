@@ -1,10 +1,10 @@
-#include "CdxNodes.h"
+#include "tools/dbfwriter/CdxNodes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "ByteOrder.h"
+#include "platform/table/ByteOrder.h"
 
 namespace dbfw {
 

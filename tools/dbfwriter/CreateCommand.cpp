@@ -1,4 +1,4 @@
-#include "CreateCommand.h"
+#include "tools/dbfwriter/CreateCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,10 +7,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "CodePage.h"
-#include "DbfWriter.h"
-#include "Error.h"
-#include "JsonValue.h"
+#include "platform/core/CodePage.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "platform/core/Error.h"
+#include "tools/dbfwriter/JsonValue.h"
 
 namespace dbfw {
 

@@ -1,7 +1,7 @@
-#include "DbfTypes.h"
+#include "tools/dbfwriter/DbfTypes.h"
 
-#include "Error.h"
-#include "TableError.h"
+#include "platform/core/Error.h"
+#include "platform/table/TableError.h"
 
 namespace dbfw {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "DbfHeader.h"
-#include "FieldCodec.h"
-#include "Value.h"
+#include "platform/table/DbfHeader.h"
+#include "platform/table/FieldCodec.h"
+#include "platform/core/Value.h"
 
 namespace dbfw {
 

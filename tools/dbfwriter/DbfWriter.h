@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "DbfTypes.h"
-#include "DbfWriterFile.h"
-#include "FieldCodec.h"
-#include "FileIo.h"
-#include "MemoWriter.h"
+#include "tools/dbfwriter/DbfTypes.h"
+#include "tools/dbfwriter/DbfWriterFile.h"
+#include "platform/table/FieldCodec.h"
+#include "tools/dbfwriter/FileIo.h"
+#include "tools/dbfwriter/MemoWriter.h"
 
 namespace dbfw {
 

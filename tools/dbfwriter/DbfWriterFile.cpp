@@ -1,9 +1,9 @@
-#include "DbfWriterFile.h"
+#include "tools/dbfwriter/DbfWriterFile.h"
 
 #include <algorithm>
 #include <string>
 
-#include "Error.h"
+#include "platform/core/Error.h"
 
 namespace dbfw {
 

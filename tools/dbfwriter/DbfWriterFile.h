@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "DbfHeader.h"
-#include "DbfTypes.h"
-#include "FileIo.h"
-#include "IndexBuilder.h"
+#include "platform/table/DbfHeader.h"
+#include "tools/dbfwriter/DbfTypes.h"
+#include "tools/dbfwriter/FileIo.h"
+#include "tools/dbfwriter/IndexBuilder.h"
 
 namespace dbfw {
 

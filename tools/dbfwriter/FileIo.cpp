@@ -1,4 +1,4 @@
-#include "FileIo.h"
+#include "tools/dbfwriter/FileIo.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "DbfTypes.h"
-#include "Error.h"
+#include "tools/dbfwriter/DbfTypes.h"
+#include "platform/core/Error.h"
 
 namespace dbfw {
 

@@ -1,13 +1,13 @@
-#include "IndexBuilder.h"
+#include "tools/dbfwriter/IndexBuilder.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <numeric>
 
-#include "ByteOrder.h"
-#include "CdxNodes.h"
-#include "Error.h"
+#include "platform/table/ByteOrder.h"
+#include "tools/dbfwriter/CdxNodes.h"
+#include "platform/core/Error.h"
 
 namespace dbfw {
 

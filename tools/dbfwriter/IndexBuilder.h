@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "DbfTypes.h"
-#include "FileIo.h"
-#include "KeyExpression.h"
+#include "tools/dbfwriter/DbfTypes.h"
+#include "tools/dbfwriter/FileIo.h"
+#include "tools/dbfwriter/KeyExpression.h"
 
 namespace dbfw {
 

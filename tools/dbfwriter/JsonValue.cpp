@@ -1,10 +1,10 @@
-#include "JsonValue.h"
+#include "tools/dbfwriter/JsonValue.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "DbfTypes.h"
-#include "Error.h"
+#include "tools/dbfwriter/DbfTypes.h"
+#include "platform/core/Error.h"
 
 namespace dbfw {
 

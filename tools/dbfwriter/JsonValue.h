@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 namespace dbfw {
 

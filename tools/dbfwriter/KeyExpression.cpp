@@ -1,14 +1,14 @@
-#include "KeyExpression.h"
+#include "tools/dbfwriter/KeyExpression.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "Error.h"
-#include "ExprLexer.h"
-#include "FieldCodec.h"
-#include "IndexKey.h"
+#include "platform/core/Error.h"
+#include "platform/core/ExprLexer.h"
+#include "platform/table/FieldCodec.h"
+#include "platform/table/IndexKey.h"
 
 namespace dbfw {
 

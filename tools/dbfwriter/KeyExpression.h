@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DbfTypes.h"
+#include "tools/dbfwriter/DbfTypes.h"
 
 namespace dbfw {
 

@@ -1,9 +1,9 @@
-#include "MemoWriter.h"
+#include "tools/dbfwriter/MemoWriter.h"
 
 #include <string>
 
-#include "ByteOrder.h"
-#include "Error.h"
+#include "platform/table/ByteOrder.h"
+#include "platform/core/Error.h"
 
 namespace dbfw {
 

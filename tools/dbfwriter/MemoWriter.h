@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "DbfTypes.h"
-#include "FileIo.h"
+#include "tools/dbfwriter/DbfTypes.h"
+#include "tools/dbfwriter/FileIo.h"
 
 namespace dbfw {
 

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "CdxFile.h"
-#include "DbfWriter.h"
-#include "Error.h"
-#include "IndexBuilder.h"
+#include "platform/table/CdxFile.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "platform/core/Error.h"
+#include "tools/dbfwriter/IndexBuilder.h"
 
 namespace dbfw {
 

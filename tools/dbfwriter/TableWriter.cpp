@@ -1,9 +1,9 @@
 #include <filesystem>
 
-#include "CdxNodes.h"
-#include "DbfWriter.h"
-#include "Error.h"
-#include "IndexBuilder.h"
+#include "tools/dbfwriter/CdxNodes.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "platform/core/Error.h"
+#include "tools/dbfwriter/IndexBuilder.h"
 
 namespace dbfw {
 

@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "ShopTables.h"
+#include "tools/shopgen/ShopTables.h"
 
 namespace {
 

@@ -16,15 +16,14 @@
 #include <fstream>
 #include <string>
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Keys.h"
-#include "Os.h"
-#include "ProdCotizador.h"
-#include "QtKit.h"
-#include "Quorel.h"
-#include "qToolInit.h"
-#include "qUsers.h"
+#include "platform/gui/Application.h"
+#include "platform/core/CodePage.h"
+#include "platform/gui/Keys.h"
+#include "platform/core/Os.h"
+#include "Quorel/Source/ProdCotizador.h"
+#include "Quorel/Source/Quorel.h"
+#include "qTools/Source/qToolInit.h"
+#include "qTools/Source/qUsers.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

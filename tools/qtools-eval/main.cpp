@@ -9,14 +9,14 @@
 #include <iostream>
 #include <string>
 
-#include "CodePage.h"
-#include "Error.h"
-#include "Eval.h"
-#include "JsonText.h"
-#include "qRoutines.h"
-#include "qSSL.h"
-#include "qToolsBase.h"
-#include "qToolsDate.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Error.h"
+#include "platform/core/Eval.h"
+#include "tools/common/JsonText.h"
+#include "qTools/Source/qRoutines.h"
+#include "qTools/Source/qSSL.h"
+#include "qTools/Source/qToolsBase.h"
+#include "qTools/Source/qToolsDate.h"
 
 namespace {
 

@@ -21,10 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "Gui.h"
-#include "QtKit.h"
-#include "qMessage.h"
+#include "platform/core/CodePage.h"
+#include "platform/gui/Gui.h"
+#include "qTools/Source/qMessage.h"
 
 namespace {
 

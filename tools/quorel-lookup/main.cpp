@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "CodePage.h"
-#include "JsonText.h"
-#include "Os.h"
-#include "Path.h"
-#include "Utilerias.h"
+#include "platform/core/CodePage.h"
+#include "tools/common/JsonText.h"
+#include "platform/core/Os.h"
+#include "platform/core/Path.h"
+#include "Quorel/Source/Utilerias.h"
 
 namespace {
 

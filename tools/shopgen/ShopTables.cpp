@@ -1,4 +1,4 @@
-#include "ShopTables.h"
+#include "tools/shopgen/ShopTables.h"
 
 #include <array>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "CodePage.h"
-#include "DbfWriter.h"
-#include "Error.h"
+#include "platform/core/CodePage.h"
+#include "tools/dbfwriter/DbfWriter.h"
+#include "platform/core/Error.h"
 
 namespace shopgen {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DbfTypes.h"
+#include "tools/dbfwriter/DbfTypes.h"
 
 namespace shopgen {
 

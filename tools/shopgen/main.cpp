@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "Error.h"
-#include "ShopTables.h"
+#include "platform/core/Error.h"
+#include "tools/shopgen/ShopTables.h"
 
 namespace {
 

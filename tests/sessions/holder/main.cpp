@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "AppDataQ.h"
-#include "qUsers.h"
+#include "qTools/Source/AppDataQ.h"
+#include "qTools/Source/qUsers.h"
 
 namespace {
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The house rules of the include graph, checked on the sources as text:
+# includes are rooted at the repository, each layer includes only the ones
+# below it, the library's and the lookup's window-free parts stay free of
+# windows, and a library's private headers stay inside it.
+#
+#   scripts/check-layers.sh [REPO]
+set -uo pipefail
+repo=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" && pwd)
+cd "$repo" || exit 2
+status=0
+complain() { echo "layers: $*"; status=1; }
+
+sources() { git ls-files -- "$@" 2>/dev/null | grep -E '\.(h|cpp)$'; }
+includes() { grep -HnE '^\s*#\s*include\s+"[^"]+"' "$@" 2>/dev/null | sed -E 's/^([^:]+):([0-9]+):\s*#\s*include\s+"([^"]+)".*/\1:\2 \3/'; }
+
+# Rooted: every quoted include names a file of the repository by its path
+# from the root.
+while read -r where path; do
+  [[ -f "$path" ]] || complain "$where: \"$path\" is not a path from the repository's root"
+done < <(includes $(sources platform qTools Quorel tools tests bench fuzz))
+
+# allowed LAYER_DIR ALLOWED_PREFIX...: includes of files below LAYER_DIR
+# stay within the given folders.
+allowed() {
+  local layer=$1; shift
+  while read -r where path; do
+    local ok=0
+    for prefix in "$@"; do [[ "$path" == "$prefix"* ]] && ok=1; done
+    ((ok)) || complain "$where: $layer may not include \"$path\""
+  done < <(includes $(sources "$layer"))
+}
+allowed platform/core platform/core/
+allowed platform/table platform/core/ platform/table/
+allowed platform/sql platform/core/ platform/sql/
+allowed platform/gui platform/core/ platform/gui/
+
+# Without windows: qTools but its dialog modules, and the lookup.
+gui_free=$(sources qTools/Source Quorel/Source/Utilerias.h Quorel/Source/Utilerias.cpp |
+  grep -vE 'qTools/Source/(qMessage|qMiscGui)\.')
+while read -r where path; do
+  case "$path" in
+    platform/gui/* | qTools/Source/qMessage.h | qTools/Source/qMiscGui.h | Quorel/Source/ProdCotizador.h | Quorel/Source/ParamDirs.h | Quorel/Source/Quorel.h)
+      complain "$where: window-free code includes \"$path\"" ;;
+  esac
+done < <(includes $gui_free)
+
+# Qt only in the SQL route, the window kit and what is built on it (and
+# QtXml for the XML nodes of qSSL).
+while IFS= read -r line; do
+  complain "${line%%:*}: reaches Qt directly"
+done < <(grep -HnE '^\s*#\s*include\s+<Q' $(sources platform/core platform/table qTools/Source) 2>/dev/null |
+  grep -vE '^qTools/Source/qSSL\.cpp:[0-9]+:\s*#\s*include\s+<Q(Dom|String|TextStream)' |
+  # Known, to move into the window kit: where a control sits in its window.
+  grep -vE '^qTools/Source/qMessage\.cpp:[0-9]+:\s*#\s*include\s+<QWidget>')
+
+# Private headers of the window kit stay inside it (its own tests look in).
+while read -r where path; do
+  [[ "$where" == platform/gui/* || "$where" == tests/gui/* ]] || complain "$where: \"$path\" is private to platform/gui"
+done < <(includes $(sources .) | grep -E ' platform/gui/(QtKit\.h|[^ ]*_p\.h)$')
+
+((status)) || echo "layers: all includes rooted and in order"
+exit $status
