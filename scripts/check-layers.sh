@@ -50,9 +50,7 @@ done < <(includes $gui_free)
 while IFS= read -r line; do
   complain "${line%%:*}: reaches Qt directly"
 done < <(grep -HnE '^\s*#\s*include\s+<Q' $(sources platform/core platform/table qTools/Source) 2>/dev/null |
-  grep -vE '^qTools/Source/qSSL\.cpp:[0-9]+:\s*#\s*include\s+<Q(Dom|String|TextStream)' |
-  # Known, to move into the window kit: where a control sits in its window.
-  grep -vE '^qTools/Source/qMessage\.cpp:[0-9]+:\s*#\s*include\s+<QWidget>')
+  grep -vE '^qTools/Source/qSSL\.cpp:[0-9]+:\s*#\s*include\s+<Q(Dom|String|TextStream)')
 
 # Private headers of the window kit stay inside it (its own tests look in).
 while read -r where path; do

@@ -263,6 +263,15 @@ void Control::SetBounds(int left, int top, int width, int height) {
   if (lCreated()) applyGeometry();
 }
 
+Rect Control::BoundsInWindow() const {
+  QWidget* w = Widget();
+  if (!lCreated() || !w) return s_->design;
+  const double f = ScaleFactor();
+  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  auto back = [f](int v) { return static_cast<int>(std::lround(v / f)); };
+  return {back(at.x()), back(at.y()), back(w->width()), back(w->height())};
+}
+
 Rect Control::Bounds() const {
   if (!lCreated() || !Widget()) return s_->design;
   const double f = ScaleFactor();

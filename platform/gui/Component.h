@@ -94,6 +94,9 @@ class Control : public Component {
   int nTop() const { return Bounds().nTop; }
   int nWidth() const { return Bounds().nWidth; }
   int nHeight() const { return Bounds().nHeight; }
+  // The bounds in design pixels relative to the client area of the window
+  // the control sits in (for placing a note beside it).
+  Rect BoundsInWindow() const;
   // The bounds in real pixels.
   Rect ActualBounds() const;
   // The client area in real pixels.

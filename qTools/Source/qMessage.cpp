@@ -8,8 +8,6 @@
 #include "platform/gui/Gui.h"
 #include "platform/core/LogDebug.h"
 
-#include <QWidget>
-
 namespace qtools {
 
 namespace {
@@ -929,11 +927,8 @@ void MSGTOOLTIP(kit::Control* oSender, const std::string& cText, const std::stri
   // heights down in both cases.
   double X = 0, Y = 0;
   if (oSender && oSender->Widget()) {
-    QWidget* w = oSender->Widget();
-    const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
-    const double f = oSender->ScaleFactor();
-    const double left = at.x() / f, top = at.y() / f;
-    const double width = w->width() / f, height = w->height() / f;
+    const kit::Rect at = oSender->BoundsInWindow();
+    const double left = at.nLeft, top = at.nTop, width = at.nWidth, height = at.nHeight;
     const bool framed = dynamic_cast<kit::Bevel*>(oSender) || dynamic_cast<kit::GroupBox*>(oSender) ||
                         dynamic_cast<kit::GlassButton*>(oSender) ||
                         dynamic_cast<kit::ArrayBrowse*>(oSender);
