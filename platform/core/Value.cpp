@@ -106,6 +106,12 @@ bool isFormatLetter(char c) {
 }
 }  // namespace
 
+std::string formatDigits(int value, std::size_t width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits.substr(digits.size() - width);
+}
+
 const std::string& dateFormat() { return currentDateFormat(); }
 void setDateFormat(std::string fmt) { currentDateFormat() = std::move(fmt); }
 
@@ -131,9 +137,7 @@ std::string formatDate(Date d, std::string_view fmt) {
     if (d.empty()) {
       out.append(run, ' ');
     } else {
-      std::string digits = std::to_string(value);
-      if (digits.size() < run) digits.insert(0, run - digits.size(), '0');
-      out += digits.substr(digits.size() - run);
+      out += formatDigits(value, run);
     }
     i += run;
   }

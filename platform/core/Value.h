@@ -210,6 +210,10 @@ int compareValues(const Value& a, const Value& b);
 // begins with the searched text; other kinds never match and never fail.
 bool listMatches(const Value& element, const Value& searched);
 
+// The last `width` digits of a non-negative number, zero-filled on the left:
+// one run of a date or time format ("yy" of 2026 is "26", "fff" of 5 "005").
+std::string formatDigits(int value, std::size_t width);
+
 // The application's current date format ('dd/mm/yyyy' style).
 const std::string& dateFormat();
 void setDateFormat(std::string fmt);

@@ -4,6 +4,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Eval.h"
+#include "platform/core/Value.h"
 #include "qTools/Source/qRoutineArgs.h"
 
 namespace qtools {
@@ -88,9 +89,7 @@ std::string timeText(std::int32_t millis, std::string_view fmt) {
     if (value < 0) {
       out.append(fmt.substr(i, run));
     } else {
-      std::string digits = std::to_string(value);
-      if (digits.size() < run) digits.insert(0, run - digits.size(), '0');
-      out += digits.substr(digits.size() - run);
+      out += kit::formatDigits(value, run);
     }
     i += run;
   }
