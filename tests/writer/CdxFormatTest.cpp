@@ -210,7 +210,8 @@ TEST(CdxIndex, HeadersCarryOptionsFlagsAndExpressionsAsWritten) {
 TEST(CdxIndex, LeavesHoldTheKeysPackedAsTheFormatSays) {
   const struct {
     const char* what;
-    dbfw::FieldDef field;
+    FieldType type;
+    int length, decimals;
     std::vector<kit::Value> values;  // one record each
     const char* head;                // the leaf's first bytes: header and entries
     std::string tail;                // the key bytes at its end
@@ -218,20 +219,20 @@ TEST(CdxIndex, LeavesHoldTheKeysPackedAsTheFormatSays) {
       // "AB    ", "AB  X ", "ABC   ": the second shares only "AB", the stored
       // part of the first, though "AB  " is common to both.
       {"characters",
-       {"K", FieldType::Character, 6},
+       FieldType::Character, 6, 0,
        {"AB", "AB  X", "ABC"},
        "0300 0300 ffffffff ffffffff d901 ffff0300 07 07 12 03 03 03  010080 020028 030068",
        "C  XAB"},
       // -5, 0, 116 and 0.5: -5 has every bit flipped, the others the sign
       // bit; the trailing zero bytes are not stored.
       {"numbers",
-       {"K", FieldType::Numeric, 8, 2},
+       FieldType::Numeric, 8, 2,
        {-5, 0, 116, 0.5},
        "0300 0400 ffffffff ffffffff cf01 ffff0000 0f 0f 10 04 04 03  010000 020070 040060 030060",
        unhex("c05d bfe0 80 3febffffffffffff")},
       // The empty date is day 0; 2024-12-24 is Julian day 2460669.
       {"dates",
-       {"K", FieldType::Date},
+       FieldType::Date, 0, 0,
        {kit::Date::fromYmd(2024, 12, 24), kit::Date{}},
        "0300 0200 ffffffff ffffffff dc01 ffff0000 0f 0f 10 04 04 03  020070 010030",
        unhex("c142c5fe80 80")},
@@ -239,7 +240,7 @@ TEST(CdxIndex, LeavesHoldTheKeysPackedAsTheFormatSays) {
   for (const auto& c : cases) {
     ScratchDir dir("cdx");
     TableDef s;
-    s.fields = {c.field};
+    s.fields = {{"K", c.type, c.length, c.decimals}};
     s.tags = {{"K", "K"}};
     TableWriter w(dir.file("T"), s);
     for (const kit::Value& v : c.values) w.append({v});
@@ -304,7 +305,11 @@ TEST(CdxIndex, ManyTagsMakeADirectoryTree) {
   ScratchDir dir("cdx");
   TableDef s;
   s.fields = {{"A", FieldType::Character, 4}};
-  for (int i = 0; i < 120; ++i) s.tags.push_back({"T" + std::to_string(1000 + i * 37 % 120), "A"});
+  for (int i = 0; i < 120; ++i) {
+    std::string name = "T";
+    name += std::to_string(1000 + i * 37 % 120);
+    s.tags.push_back({name, "A"});
+  }
   TableWriter w(dir.file("T"), s);
   w.append({"x"});
   w.finish();

@@ -112,38 +112,41 @@ TEST(DbfWriterFormat, TableWithoutMemoOrTagsIsPlainAndDropsStaleCompanions) {
 }
 
 TEST(DbfWriterFormat, FieldValuesEncodeAsXbaseStoresThem) {
+  // The field as plain members: a FieldDef (a string inside) in a case
+  // table trips g++ 12's -Wmaybe-uninitialized in optimised builds.
   const struct {
-    FieldDef def;
+    FieldType type;
+    int length, decimals;
     kit::Value value;
     std::string bytes;
   } cases[] = {
-      {{"N", FieldType::Numeric, 8, 2}, 2.675, "    2.68"},  // half away from zero despite binary 2.67499..
-      {{"N", FieldType::Numeric, 8, 2}, -2.675, "   -2.68"},
-      {{"N", FieldType::Numeric, 8, 2}, -5, "   -5.00"},
-      {{"N", FieldType::Numeric, 8, 2}, -0.004, "    0.00"},  // no "-0.00"
-      {{"N", FieldType::Numeric, 8, 2}, "  21.5 ", "   21.50"},
-      {{"N", FieldType::Numeric, 5, 0}, 12345, "12345"},
-      {{"N", FieldType::Numeric, 6, 3}, 0.5, " 0.500"},
-      {{"N", FieldType::Numeric, 14, 3}, 1000000, "   1000000.000"},
-      {{"N", FieldType::Numeric, 8, 2}, kit::Value(), "        "},
-      {{"N", FieldType::Numeric, 8, 2}, "", "        "},
-      {{"C", FieldType::Character, 5}, "abcdefg", "abcde"},  // cut to the width, as REPLACE does
-      {{"C", FieldType::Character, 5}, "ab", "ab   "},
-      {{"C", FieldType::Character, 4}, "\xf1\xe1", "\xf1\xe1  "},  // code-page bytes as given
-      {{"C", FieldType::Character, 13}, 7501055300075.0, "7501055300075"},
-      {{"C", FieldType::Character, 3}, kit::Value(), "   "},
-      {{"D", FieldType::Date}, kit::Date::fromYmd(2024, 2, 29), "20240229"},
-      {{"D", FieldType::Date}, "2024-02-29", "20240229"},
-      {{"D", FieldType::Date}, "", "        "},
-      {{"D", FieldType::Date}, kit::Date{}, "        "},
-      {{"L", FieldType::Logical}, true, "T"},
-      {{"L", FieldType::Logical}, false, "F"},
-      {{"L", FieldType::Logical}, ".T.", "T"},
-      {{"L", FieldType::Logical}, "n", "F"},
-      {{"L", FieldType::Logical}, kit::Value(), " "},
+      {FieldType::Numeric, 8, 2, 2.675, "    2.68"},  // half away from zero despite binary 2.67499..
+      {FieldType::Numeric, 8, 2, -2.675, "   -2.68"},
+      {FieldType::Numeric, 8, 2, -5, "   -5.00"},
+      {FieldType::Numeric, 8, 2, -0.004, "    0.00"},  // no "-0.00"
+      {FieldType::Numeric, 8, 2, "  21.5 ", "   21.50"},
+      {FieldType::Numeric, 5, 0, 12345, "12345"},
+      {FieldType::Numeric, 6, 3, 0.5, " 0.500"},
+      {FieldType::Numeric, 14, 3, 1000000, "   1000000.000"},
+      {FieldType::Numeric, 8, 2, kit::Value(), "        "},
+      {FieldType::Numeric, 8, 2, "", "        "},
+      {FieldType::Character, 5, 0, "abcdefg", "abcde"},  // cut to the width, as REPLACE does
+      {FieldType::Character, 5, 0, "ab", "ab   "},
+      {FieldType::Character, 4, 0, "\xf1\xe1", "\xf1\xe1  "},  // code-page bytes as given
+      {FieldType::Character, 13, 0, 7501055300075.0, "7501055300075"},
+      {FieldType::Character, 3, 0, kit::Value(), "   "},
+      {FieldType::Date, 0, 0, kit::Date::fromYmd(2024, 2, 29), "20240229"},
+      {FieldType::Date, 0, 0, "2024-02-29", "20240229"},
+      {FieldType::Date, 0, 0, "", "        "},
+      {FieldType::Date, 0, 0, kit::Date{}, "        "},
+      {FieldType::Logical, 0, 0, true, "T"},
+      {FieldType::Logical, 0, 0, false, "F"},
+      {FieldType::Logical, 0, 0, ".T.", "T"},
+      {FieldType::Logical, 0, 0, "n", "F"},
+      {FieldType::Logical, 0, 0, kit::Value(), " "},
   };
   for (const auto& c : cases) {
-    const dbfw::FieldLayout f = dbfw::layoutFields({c.def})[0];
+    const dbfw::FieldLayout f = dbfw::layoutFields({{"F", c.type, c.length, c.decimals}})[0];
     std::string out(static_cast<std::size_t>(f.length), '#');
     dbfw::encodeField(f, c.value, nullptr, out.data());
     EXPECT_EQ(out, c.bytes) << kit::TOSTRING(c.value);
@@ -152,21 +155,22 @@ TEST(DbfWriterFormat, FieldValuesEncodeAsXbaseStoresThem) {
 
 TEST(DbfWriterFormat, ValuesThatDoNotFitAreRefusedNotMangled) {
   const struct {
-    FieldDef def;
+    FieldType type;
+    int length, decimals;
     kit::Value value;
   } cases[] = {
-      {{"N", FieldType::Numeric, 5, 2}, 1234.5},
-      {{"N", FieldType::Numeric, 3}, -100},
-      {{"N", FieldType::Numeric, 8, 2}, "12abc"},
-      {{"N", FieldType::Numeric, 8, 2}, true},
-      {{"D", FieldType::Date}, "2024-02-30"},
-      {{"D", FieldType::Date}, 5},
-      {{"L", FieldType::Logical}, "maybe"},
-      {{"C", FieldType::Character, 3}, kit::Array{}},
-      {{"M", FieldType::Memo}, 12},
+      {FieldType::Numeric, 5, 2, 1234.5},
+      {FieldType::Numeric, 3, 0, -100},
+      {FieldType::Numeric, 8, 2, "12abc"},
+      {FieldType::Numeric, 8, 2, true},
+      {FieldType::Date, 0, 0, "2024-02-30"},
+      {FieldType::Date, 0, 0, 5},
+      {FieldType::Logical, 0, 0, "maybe"},
+      {FieldType::Character, 3, 0, kit::Array{}},
+      {FieldType::Memo, 0, 0, 12},
   };
   for (const auto& c : cases) {
-    const dbfw::FieldLayout f = dbfw::layoutFields({c.def})[0];
+    const dbfw::FieldLayout f = dbfw::layoutFields({{"F", c.type, c.length, c.decimals}})[0];
     std::string out(static_cast<std::size_t>(f.length), '#');
     EXPECT_THROW(dbfw::encodeField(f, c.value, nullptr, out.data()), kit::Error) << kit::TOSTRING(c.value);
   }
