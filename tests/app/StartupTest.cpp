@@ -137,24 +137,27 @@ TEST(WindowDesign, ComponentsHaveTheirPlacesFontsColoursAndTexts) {
     kit::Rect bounds;  // design; width and height only where the size is fixed
     bool fixedSize;
     int anchors;
-    kit::Font font;
+    const kit::Font* font;
     kit::Color text;
     std::string caption;
   };
-  const kit::Font a12{"Arial", 12, kit::FW_NORMAL}, a12b{"Arial", 12, kit::FW_BOLD};
+  // Fonts named apart: a Font (a string inside) built in the case table
+  // trips g++ 12's -Wmaybe-uninitialized in optimised builds.
+  const kit::Font none{}, a12{"Arial", 12, kit::FW_NORMAL}, a12b{"Arial", 12, kit::FW_BOLD},
+      a24{"Arial", 24, kit::FW_NORMAL}, a48{"Arial", 48, kit::FW_NORMAL}, times36b{"Times New Roman", 36, kit::FW_BOLD};
   const std::vector<Case> cases{
-      {kiosk.oLabel6, &kiosk, {56, 432, 144, 20}, false, kit::akLeft | kit::akBottom, a12b, kit::clYellow, "Unidad de Medida:"},
-      {kiosk.oUniMed, &kiosk, {60, 457, 138, 22}, false, kit::akLeft | kit::akBottom, a12, kit::clWhite, ""},
-      {kiosk.oLabel8, &kiosk, {84, 376, 86, 20}, false, kit::akLeft | kit::akBottom, a12b, kit::clYellow, "Existencia:"},
-      {kiosk.oExistencias, &kiosk, {60, 397, 138, 22}, false, kit::akLeft | kit::akBottom, a12, kit::clWhite, ""},
-      {kiosk.oImage1, &kiosk, {12, 84, 234, 270}, true, kit::akLeft | kit::akTop | kit::akBottom, {}, 0, ""},
-      {kiosk.oGroupBox1, &kiosk, {256, 364, 454, 118}, true, kit::akRight | kit::akBottom, {}, 0, ""},
-      {kiosk.oLabel5, kiosk.oGroupBox1, {8, 4, 150, 20}, false, kit::akDefault, a12b, kit::clYellow, "PRECIO CON I.V.A.:"},
-      {kiosk.oPrecio, kiosk.oGroupBox1, {16, 36, 426, 70}, false, kit::akDefault, {"Arial", 48, kit::FW_NORMAL}, kit::clWhite, ""},
-      {kiosk.oBevel1, &kiosk, {0, 0, 724, 70}, true, kit::akDefault, {}, 0, ""},
-      {kiosk.oBevel3, kiosk.oBevel1, {0, 0, 724, 70}, true, kit::akDefault, {}, 0, ""},
-      {kiosk.oBanner1, kiosk.oBevel3, {0, 0, 724, 70}, true, kit::akDefault, {"Times New Roman", 36, kit::FW_BOLD}, kit::clWhite, "CHECADOR DE PRECIOS"},
-      {kiosk.oDescripcion, &kiosk, {256, 84, 454, 270}, true, kit::akLeft | kit::akTop | kit::akRight, {"Arial", 24, kit::FW_NORMAL}, kit::clYellow, ""},
+      {kiosk.oLabel6, &kiosk, {56, 432, 144, 20}, false, kit::akLeft | kit::akBottom, &a12b, kit::clYellow, "Unidad de Medida:"},
+      {kiosk.oUniMed, &kiosk, {60, 457, 138, 22}, false, kit::akLeft | kit::akBottom, &a12, kit::clWhite, ""},
+      {kiosk.oLabel8, &kiosk, {84, 376, 86, 20}, false, kit::akLeft | kit::akBottom, &a12b, kit::clYellow, "Existencia:"},
+      {kiosk.oExistencias, &kiosk, {60, 397, 138, 22}, false, kit::akLeft | kit::akBottom, &a12, kit::clWhite, ""},
+      {kiosk.oImage1, &kiosk, {12, 84, 234, 270}, true, kit::akLeft | kit::akTop | kit::akBottom, &none, 0, ""},
+      {kiosk.oGroupBox1, &kiosk, {256, 364, 454, 118}, true, kit::akRight | kit::akBottom, &none, 0, ""},
+      {kiosk.oLabel5, kiosk.oGroupBox1, {8, 4, 150, 20}, false, kit::akDefault, &a12b, kit::clYellow, "PRECIO CON I.V.A.:"},
+      {kiosk.oPrecio, kiosk.oGroupBox1, {16, 36, 426, 70}, false, kit::akDefault, &a48, kit::clWhite, ""},
+      {kiosk.oBevel1, &kiosk, {0, 0, 724, 70}, true, kit::akDefault, &none, 0, ""},
+      {kiosk.oBevel3, kiosk.oBevel1, {0, 0, 724, 70}, true, kit::akDefault, &none, 0, ""},
+      {kiosk.oBanner1, kiosk.oBevel3, {0, 0, 724, 70}, true, kit::akDefault, &times36b, kit::clWhite, "CHECADOR DE PRECIOS"},
+      {kiosk.oDescripcion, &kiosk, {256, 84, 454, 270}, true, kit::akLeft | kit::akTop | kit::akRight, &a24, kit::clYellow, ""},
   };
   // Order of creation: the components of each, depth first.
   std::vector<kit::Control*> order;
@@ -186,8 +189,8 @@ TEST(WindowDesign, ComponentsHaveTheirPlacesFontsColoursAndTexts) {
     if (c.c->nAlign() == kit::Align::None) {
       EXPECT_EQ(c.c->nAnchors(), c.anchors);
     }
-    if (!c.font.cFace.empty() && c.text != 0) {
-      EXPECT_EQ(c.c->oFont(), c.font);
+    if (!c.font->cFace.empty() && c.text != 0) {
+      EXPECT_EQ(c.c->oFont(), *c.font);
       EXPECT_EQ(c.c->nClrText(), c.text);
       EXPECT_EQ(c.c->cText(), c.caption);
       if (c.c != kiosk.oBanner1) {

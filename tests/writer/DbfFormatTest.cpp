@@ -1,4 +1,5 @@
-// The DBF and FPT bytes the writer produces, checked with the tests' own reader.
+// The DBF and FPT files the writer produces: their bytes against bytes
+// written out here, their values read back through the table engine.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,8 +9,8 @@
 
 #include "tools/dbfwriter/DbfWriter.h"
 #include "platform/core/Error.h"
-#include "tests/writer/FormatReaders.h"
 #include "tests/support/TestSupport.h"
+#include "tests/writer/ReadBack.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ using dbfw::FieldDef;
 using dbfw::FieldType;
 using dbfw::TableDef;
 using dbfw::TableWriter;
+using readback::be32Bytes;
+using readback::hex;
+using readback::le32Bytes;
 using testing_support::ScratchDir;
 
 TableDef sampleDef() {
@@ -31,6 +35,15 @@ TableDef sampleDef() {
   return s;
 }
 
+// One field descriptor as the format lays it out: the name NUL-padded to 11
+// bytes, the type, four zero bytes, length, decimals, fourteen zero bytes.
+std::string descriptor(const std::string& name, char type, int length, int decimals) {
+  std::string d = name + std::string(11 - name.size(), '\0') + type + std::string(4, '\0');
+  d += static_cast<char>(length);
+  d += static_cast<char>(decimals);
+  return d + std::string(14, '\0');
+}
+
 TEST(DbfWriterFormat, HeaderDescriptorsRecordsAndMemoFollowTheFoxProLayout) {
   ScratchDir dir("dbfw");
   TableWriter w(dir.file("Tabla"), sampleDef());
@@ -38,53 +51,41 @@ TEST(DbfWriterFormat, HeaderDescriptorsRecordsAndMemoFollowTheFoxProLayout) {
   EXPECT_EQ(w.append({"B2"}, true), 2u);
   w.finish();
 
-  const readers::Dbf d = readers::readDbf(dir.file("Tabla.dbf"));
-  EXPECT_EQ(d.version, 0xF5);  // FoxPro 2.x with memo
-  EXPECT_EQ(d.year, 2024);
-  EXPECT_EQ(d.month, 5);
-  EXPECT_EQ(d.day, 17);
-  EXPECT_EQ(d.count, 2u);
-  EXPECT_EQ(d.headerLength, 32u + 5 * 32 + 2);
-  EXPECT_EQ(d.recordLength, 1u + 10 + 8 + 8 + 1 + 10);
-  EXPECT_EQ(d.flags, 0x01);  // structural index
-  EXPECT_EQ(d.codePage, 0x03);
-  EXPECT_EQ(d.bytes[32 + 5 * 32], 0x0D);
-  EXPECT_EQ(d.bytes[32 + 5 * 32 + 1], 0x00);
-  for (std::size_t i = 12; i < 28; ++i) EXPECT_EQ(d.bytes[i], 0) << "reserved header byte " << i;
+  // Every byte of the table, written out here: FoxPro 2.x with memo (F5),
+  // last update 2024-05-17 (124 5 17), 2 records, a header of 194 bytes,
+  // records of 38, the structural-index flag and code page mark 03. The
+  // first memo block follows the 512-byte memo header: block 8 of 64 bytes.
+  const std::string header = std::string("\xF5\x7C\x05\x11", 4) + le32Bytes(2) + std::string("\xC2\x00\x26\x00", 4) +
+                             std::string(16, '\0') + std::string("\x01\x03\x00\x00", 4) +
+                             descriptor("CODIGO", 'C', 10, 0) + descriptor("PRECIO", 'N', 8, 2) +
+                             descriptor("ALTA", 'D', 8, 0) + descriptor("ACTIVO", 'L', 1, 0) +
+                             descriptor("NOTAS", 'M', 10, 0) + std::string("\x0D\x00", 2);
+  ASSERT_EQ(header.size(), 194u);
+  const std::string records = " A1           12.5020240229T         8"
+                              "*B2" + std::string(35, ' ');
+  EXPECT_EQ(hex(testing_support::readFile(dir.file("Tabla.dbf"))), hex(header + records + "\x1A"));
 
-  const struct {
-    const char* name;
-    char type;
-    int length, decimals;
-  } want[] = {{"CODIGO", 'C', 10, 0}, {"PRECIO", 'N', 8, 2}, {"ALTA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0}, {"NOTAS", 'M', 10, 0}};
-  ASSERT_EQ(d.fields.size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(d.fields[i].name, want[i].name);
-    EXPECT_EQ(d.fields[i].type, want[i].type);
-    EXPECT_EQ(d.fields[i].length, want[i].length);
-    EXPECT_EQ(d.fields[i].decimals, want[i].decimals);
-    const std::size_t at = 32 + 32 * i;
-    const std::string name = want[i].name;
-    EXPECT_EQ(d.bytes.substr(at, 11), name + std::string(11 - name.size(), '\0'));
-    for (std::size_t k = 12; k < 32; ++k) {
-      if (k != 16 && k != 17) {
-        EXPECT_EQ(d.bytes[at + k], 0) << want[i].name << " byte " << k;
-      }
-    }
-  }
+  // The memo file: next free block 9, block size 64, then block 8 with its
+  // type (1, text) and length, big-endian.
+  const std::string memo = be32Bytes(9) + std::string("\x00\x00\x00\x40", 4) + std::string(504, '\0') +
+                           be32Bytes(1) + be32Bytes(4) + "nota" + std::string(52, '\0');
+  EXPECT_EQ(hex(testing_support::readFile(dir.file("Tabla.fpt"))), hex(memo));
 
-  // The first memo block follows the 512-byte memo header: block 8 of 64 bytes.
-  EXPECT_EQ(d.record(1), " A1           12.5020240229T         8");
-  EXPECT_EQ(d.record(2), "*B2" + std::string(35, ' '));
-  EXPECT_EQ(d.bytes.size(), d.headerLength + 2 * d.recordLength + 1);
-  EXPECT_EQ(d.bytes.back(), 0x1A);
-
-  const readers::Fpt f = readers::readFpt(dir.file("Tabla.fpt"));
-  EXPECT_EQ(f.blockSize, 64u);
-  EXPECT_EQ(f.nextFree, 9u);
-  EXPECT_EQ(f.bytes.size(), 9u * 64);
-  EXPECT_EQ(f.memo(8), std::make_pair(1u, std::string("nota")));
-  EXPECT_EQ(f.bytes.substr(8, 504), std::string(504, '\0'));
+  // And what the engine makes of them.
+  const readback::Table t(dir.file("Tabla"));
+  EXPECT_EQ(t.header().version, 0xF5);
+  EXPECT_EQ(t.header().codePageMark, 0x03);
+  EXPECT_EQ(t.count(), 2u);
+  EXPECT_EQ(t.value(1, "CODIGO").asText(), "A1        ");
+  EXPECT_EQ(t.value(1, "PRECIO").asNumber(), 12.5);
+  EXPECT_EQ(t.value(1, "PRECIO").decimals(), 2);
+  EXPECT_EQ(t.value(1, "ALTA").asDate(), kit::Date::fromYmd(2024, 2, 29));
+  EXPECT_TRUE(t.value(1, "ACTIVO").asLogical());
+  EXPECT_EQ(t.value(1, "NOTAS").asText(), "nota");
+  EXPECT_FALSE(t.deleted(1));
+  EXPECT_TRUE(t.deleted(2));
+  EXPECT_EQ(t.value(2, "NOTAS").asText(), "");
+  EXPECT_TRUE(t.value(2, "ALTA").asDate().empty());
 }
 
 TEST(DbfWriterFormat, TableWithoutMemoOrTagsIsPlainAndDropsStaleCompanions) {
@@ -96,49 +97,56 @@ TEST(DbfWriterFormat, TableWithoutMemoOrTagsIsPlainAndDropsStaleCompanions) {
   TableWriter w(dir.file("Params"), s);
   w.append({3});
   w.finish();
-  const readers::Dbf d = readers::readDbf(dir.file("Params.dbf"));
-  EXPECT_EQ(d.version, 0x03);
-  EXPECT_EQ(d.flags, 0x00);
-  EXPECT_EQ(d.codePage, 0xC8);
-  EXPECT_EQ(d.record(1), " 3");
-  EXPECT_EQ(kit::Date::fromYmd(d.year, d.month, d.day), kit::Date::today());  // no date given: today
+  const std::string bytes = testing_support::readFile(dir.file("Params.dbf"));
+  EXPECT_EQ(bytes[0], 0x03);  // no memo
+  EXPECT_EQ(bytes[28], 0x00);  // no structural index
+  EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0xC8);
+  const readback::Table t(dir.file("Params"));
+  EXPECT_EQ(t.record(1), " 3");
+  EXPECT_EQ(t.value(1, "PRECIOVTA").asNumber(), 3);
+  EXPECT_EQ(t.engine().tagCount(), 0);
+  const kit::table::DbfHeader& h = t.header();
+  EXPECT_EQ(kit::Date::fromYmd(h.lastUpdateYear, h.lastUpdateMonth, h.lastUpdateDay), kit::Date::today());  // no date given: today
   EXPECT_FALSE(std::filesystem::exists(dir.file("Params.cdx")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("Params.fpt")));
 }
 
 TEST(DbfWriterFormat, FieldValuesEncodeAsXbaseStoresThem) {
+  // The field as plain members: a FieldDef (a string inside) in a case
+  // table trips g++ 12's -Wmaybe-uninitialized in optimised builds.
   const struct {
-    FieldDef def;
+    FieldType type;
+    int length, decimals;
     kit::Value value;
     std::string bytes;
   } cases[] = {
-      {{"N", FieldType::Numeric, 8, 2}, 2.675, "    2.68"},  // half away from zero despite binary 2.67499..
-      {{"N", FieldType::Numeric, 8, 2}, -2.675, "   -2.68"},
-      {{"N", FieldType::Numeric, 8, 2}, -5, "   -5.00"},
-      {{"N", FieldType::Numeric, 8, 2}, -0.004, "    0.00"},  // no "-0.00"
-      {{"N", FieldType::Numeric, 8, 2}, "  21.5 ", "   21.50"},
-      {{"N", FieldType::Numeric, 5, 0}, 12345, "12345"},
-      {{"N", FieldType::Numeric, 6, 3}, 0.5, " 0.500"},
-      {{"N", FieldType::Numeric, 14, 3}, 1000000, "   1000000.000"},
-      {{"N", FieldType::Numeric, 8, 2}, kit::Value(), "        "},
-      {{"N", FieldType::Numeric, 8, 2}, "", "        "},
-      {{"C", FieldType::Character, 5}, "abcdefg", "abcde"},  // cut to the width, as REPLACE does
-      {{"C", FieldType::Character, 5}, "ab", "ab   "},
-      {{"C", FieldType::Character, 4}, "\xf1\xe1", "\xf1\xe1  "},  // code-page bytes as given
-      {{"C", FieldType::Character, 13}, 7501055300075.0, "7501055300075"},
-      {{"C", FieldType::Character, 3}, kit::Value(), "   "},
-      {{"D", FieldType::Date}, kit::Date::fromYmd(2024, 2, 29), "20240229"},
-      {{"D", FieldType::Date}, "2024-02-29", "20240229"},
-      {{"D", FieldType::Date}, "", "        "},
-      {{"D", FieldType::Date}, kit::Date{}, "        "},
-      {{"L", FieldType::Logical}, true, "T"},
-      {{"L", FieldType::Logical}, false, "F"},
-      {{"L", FieldType::Logical}, ".T.", "T"},
-      {{"L", FieldType::Logical}, "n", "F"},
-      {{"L", FieldType::Logical}, kit::Value(), " "},
+      {FieldType::Numeric, 8, 2, 2.675, "    2.68"},  // half away from zero despite binary 2.67499..
+      {FieldType::Numeric, 8, 2, -2.675, "   -2.68"},
+      {FieldType::Numeric, 8, 2, -5, "   -5.00"},
+      {FieldType::Numeric, 8, 2, -0.004, "    0.00"},  // no "-0.00"
+      {FieldType::Numeric, 8, 2, "  21.5 ", "   21.50"},
+      {FieldType::Numeric, 5, 0, 12345, "12345"},
+      {FieldType::Numeric, 6, 3, 0.5, " 0.500"},
+      {FieldType::Numeric, 14, 3, 1000000, "   1000000.000"},
+      {FieldType::Numeric, 8, 2, kit::Value(), "        "},
+      {FieldType::Numeric, 8, 2, "", "        "},
+      {FieldType::Character, 5, 0, "abcdefg", "abcde"},  // cut to the width, as REPLACE does
+      {FieldType::Character, 5, 0, "ab", "ab   "},
+      {FieldType::Character, 4, 0, "\xf1\xe1", "\xf1\xe1  "},  // code-page bytes as given
+      {FieldType::Character, 13, 0, 7501055300075.0, "7501055300075"},
+      {FieldType::Character, 3, 0, kit::Value(), "   "},
+      {FieldType::Date, 0, 0, kit::Date::fromYmd(2024, 2, 29), "20240229"},
+      {FieldType::Date, 0, 0, "2024-02-29", "20240229"},
+      {FieldType::Date, 0, 0, "", "        "},
+      {FieldType::Date, 0, 0, kit::Date{}, "        "},
+      {FieldType::Logical, 0, 0, true, "T"},
+      {FieldType::Logical, 0, 0, false, "F"},
+      {FieldType::Logical, 0, 0, ".T.", "T"},
+      {FieldType::Logical, 0, 0, "n", "F"},
+      {FieldType::Logical, 0, 0, kit::Value(), " "},
   };
   for (const auto& c : cases) {
-    const dbfw::FieldLayout f = dbfw::layoutFields({c.def})[0];
+    const dbfw::FieldLayout f = dbfw::layoutFields({{"F", c.type, c.length, c.decimals}})[0];
     std::string out(static_cast<std::size_t>(f.length), '#');
     dbfw::encodeField(f, c.value, nullptr, out.data());
     EXPECT_EQ(out, c.bytes) << kit::TOSTRING(c.value);
@@ -147,21 +155,22 @@ TEST(DbfWriterFormat, FieldValuesEncodeAsXbaseStoresThem) {
 
 TEST(DbfWriterFormat, ValuesThatDoNotFitAreRefusedNotMangled) {
   const struct {
-    FieldDef def;
+    FieldType type;
+    int length, decimals;
     kit::Value value;
   } cases[] = {
-      {{"N", FieldType::Numeric, 5, 2}, 1234.5},
-      {{"N", FieldType::Numeric, 3}, -100},
-      {{"N", FieldType::Numeric, 8, 2}, "12abc"},
-      {{"N", FieldType::Numeric, 8, 2}, true},
-      {{"D", FieldType::Date}, "2024-02-30"},
-      {{"D", FieldType::Date}, 5},
-      {{"L", FieldType::Logical}, "maybe"},
-      {{"C", FieldType::Character, 3}, kit::Array{}},
-      {{"M", FieldType::Memo}, 12},
+      {FieldType::Numeric, 5, 2, 1234.5},
+      {FieldType::Numeric, 3, 0, -100},
+      {FieldType::Numeric, 8, 2, "12abc"},
+      {FieldType::Numeric, 8, 2, true},
+      {FieldType::Date, 0, 0, "2024-02-30"},
+      {FieldType::Date, 0, 0, 5},
+      {FieldType::Logical, 0, 0, "maybe"},
+      {FieldType::Character, 3, 0, kit::Array{}},
+      {FieldType::Memo, 0, 0, 12},
   };
   for (const auto& c : cases) {
-    const dbfw::FieldLayout f = dbfw::layoutFields({c.def})[0];
+    const dbfw::FieldLayout f = dbfw::layoutFields({{"F", c.type, c.length, c.decimals}})[0];
     std::string out(static_cast<std::size_t>(f.length), '#');
     EXPECT_THROW(dbfw::encodeField(f, c.value, nullptr, out.data()), kit::Error) << kit::TOSTRING(c.value);
   }
@@ -209,24 +218,33 @@ TEST(DbfWriterFormat, MemosTakeWholeBlocksOfTheChosenSize) {
     s.fields = {{"NOTAS", FieldType::Memo}};
     s.memoBlockSize = blockSize;
     const std::string longText(200, 'x'), binaryish("a\x1A\0b\r\n", 6);
-    TableWriter w(dir.file("M" + std::to_string(blockSize)), s);
+    const std::string name = dir.file("M" + std::to_string(blockSize));
+    TableWriter w(name, s);
     w.append({longText});
     w.append({""});  // an empty memo takes no block
     w.append({binaryish});
     w.finish();
-    const readers::Dbf d = readers::readDbf(dir.file("M" + std::to_string(blockSize) + ".dbf"));
-    const readers::Fpt f = readers::readFpt(dir.file("M" + std::to_string(blockSize) + ".fpt"));
-    const std::uint32_t first = 512 / static_cast<std::uint32_t>(blockSize);
-    const std::uint32_t second = first + (8 + 200 + static_cast<std::uint32_t>(blockSize) - 1) /
-                                             static_cast<std::uint32_t>(blockSize);
-    EXPECT_EQ(std::stoul(d.value(1, "NOTAS")), first);
-    EXPECT_EQ(d.value(2, "NOTAS"), std::string(10, ' '));
-    EXPECT_EQ(std::stoul(d.value(3, "NOTAS")), second);
-    EXPECT_EQ(f.blockSize, static_cast<std::uint32_t>(blockSize));
-    EXPECT_EQ(f.memo(first).second, longText);
-    EXPECT_EQ(f.memo(second).second, binaryish);
-    EXPECT_EQ(f.nextFree, second + 1);
-    EXPECT_EQ(f.bytes.size(), std::size_t{f.nextFree} * static_cast<std::size_t>(blockSize));
+    const auto bs = static_cast<std::uint32_t>(blockSize);
+    const std::uint32_t first = 512 / bs;
+    const std::uint32_t second = first + (8 + 200 + bs - 1) / bs;
+    const readback::Table t(name);
+    EXPECT_EQ(std::stoul(t.raw(1, "NOTAS")), first);
+    EXPECT_EQ(t.raw(2, "NOTAS"), std::string(10, ' '));
+    EXPECT_EQ(std::stoul(t.raw(3, "NOTAS")), second);
+    EXPECT_EQ(t.value(1, "NOTAS").asText(), longText);
+    EXPECT_EQ(t.value(2, "NOTAS").asText(), "");
+    EXPECT_EQ(t.value(3, "NOTAS").asText(), binaryish);
+    ASSERT_NE(t.engine().memo(), nullptr);
+    EXPECT_EQ(t.engine().memo()->blockSize(), bs);
+
+    // The memo file's header names the next free block and the block size;
+    // each memo starts on a block with its type and length, big-endian.
+    const std::string fpt = testing_support::readFile(name + ".fpt");
+    EXPECT_EQ(hex(fpt.substr(0, 8)), hex(be32Bytes(second + 1) + std::string(2, '\0') + static_cast<char>(bs >> 8) +
+                                         static_cast<char>(bs & 0xFF)));
+    EXPECT_EQ(fpt.size(), std::size_t{second + 1} * bs);
+    EXPECT_EQ(hex(fpt.substr(std::size_t{first} * bs, 8)), hex(be32Bytes(1) + be32Bytes(200)));
+    EXPECT_EQ(hex(fpt.substr(std::size_t{second} * bs, 14)), hex(be32Bytes(1) + be32Bytes(6) + binaryish));
   }
 }
 
@@ -260,11 +278,11 @@ TEST(DbfWriterFormat, DeletedMarksCanBeSetOnWrittenAndPendingRecords) {
   w.setDeleted(2, false);
   EXPECT_THROW(w.setDeleted(20001, true), kit::Error);
   w.finish();
-  const readers::Dbf d = readers::readDbf(dir.file("T.dbf"));
-  EXPECT_TRUE(d.deleted(1));
-  EXPECT_FALSE(d.deleted(2));
-  EXPECT_TRUE(d.deleted(20000));
-  EXPECT_EQ(d.value(19999, "PAD").substr(0, 5), "19998");
+  const readback::Table t(dir.file("T"));
+  EXPECT_TRUE(t.deleted(1));
+  EXPECT_FALSE(t.deleted(2));
+  EXPECT_TRUE(t.deleted(20000));
+  EXPECT_EQ(t.raw(19999, "PAD").substr(0, 6), "19998 ");
 }
 
 TEST(DbfWriterFormat, AnUnfinishedTableIsRemoved) {

@@ -8,16 +8,20 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "tools/dbfwriter/DbfWriter.h"
 #include "platform/core/Error.h"
-#include "tests/writer/FormatReaders.h"
 #include "tools/shopgen/ShopTables.h"
 #include "tests/support/TestSupport.h"
+#include "tests/writer/ReadBack.h"
 
 namespace {
 
+using readback::be32Bytes;
+using readback::hex;
+using readback::le32Bytes;
 using testing_support::ScratchDir;
 
 ino_t inode(const std::string& path) {
@@ -26,16 +30,17 @@ ino_t inode(const std::string& path) {
   return st.st_ino;
 }
 
-std::uint32_t findRecord(const readers::Dbf& d, const std::string& field, const std::string& value) {
-  for (std::uint32_t r = 1; r <= d.count; ++r)
-    if (kit::rtrimmed(d.value(r, field)) == value) return r;
+std::uint32_t findRecord(const readback::Table& t, const std::string& field, const std::string& value) {
+  for (std::uint32_t r = 1; r <= t.count(); ++r)
+    if (t.text(r, field) == value) return r;
   return 0;
 }
 
-const readers::Entry* findKey(const readers::CdxTree& t, const std::string& key) {
-  for (const readers::Entry& e : t.entries)
-    if (kit::rtrimmed(e.key) == key) return &e;
-  return nullptr;
+// The entry whose key, without its trailing blanks, is `key`.
+std::optional<readback::Entry> findKey(const readback::Table& t, const std::string& tag, const std::string& key) {
+  for (const readback::Entry& e : t.entries(tag))
+    if (kit::rtrimmed(e.key) == key) return e;
+  return std::nullopt;
 }
 
 struct DemoShop {
@@ -51,41 +56,60 @@ struct DemoShop {
 
 TEST(TableEdit, RewritingARecordChangesItAndItsKeysInPlace) {
   DemoShop shop;
-  const readers::Dbf before = readers::readDbf(shop.articulo + ".dbf");
-  const readers::Fpt memoBefore = readers::readFpt(shop.articulo + ".fpt");
-  const std::uint32_t leche = findRecord(before, "CODIGO", shopgen::demoArticles()[0].codigo);
-  ASSERT_NE(leche, 0u);
+  const std::string dbfBefore = testing_support::readFile(shop.articulo + ".dbf");
+  const std::string fptBefore = testing_support::readFile(shop.articulo + ".fpt");
+  std::vector<std::string> recordsBefore;
+  std::uint32_t leche = 0, blockSize = 0;
+  std::string descrip;
+  {
+    const readback::Table before(shop.articulo);
+    for (std::uint32_t r = 1; r <= before.count(); ++r) recordsBefore.push_back(before.record(r));
+    leche = findRecord(before, "CODIGO", shopgen::demoArticles()[0].codigo);
+    ASSERT_NE(leche, 0u);
+    descrip = before.raw(leche, "DESCRIP");
+    ASSERT_NE(before.engine().memo(), nullptr);
+    blockSize = before.engine().memo()->blockSize();
+  }
+  // The memo file's header names its end as the next free block.
+  const auto end = static_cast<std::uint32_t>(fptBefore.size() / blockSize);
+  ASSERT_EQ(hex(fptBefore.substr(0, 4)), hex(be32Bytes(end)));
   const ino_t dbfInode = inode(shop.articulo + ".dbf"), cdxInode = inode(shop.articulo + ".cdx");
 
   dbfw::rewriteRecord(shop.articulo, leche, {{"CODIGO", "9999"}, {"PRECIO1", 30.5}, {"notas", "Nueva nota."}});
 
-  const readers::Dbf after = readers::readDbf(shop.articulo + ".dbf");
-  EXPECT_EQ(after.count, before.count);
-  EXPECT_EQ(after.bytes.size(), before.bytes.size());
-  for (std::uint32_t r = 1; r <= after.count; ++r)
-    if (r != leche) {
-      EXPECT_EQ(after.record(r), before.record(r)) << r;
+  {
+    const readback::Table after(shop.articulo);
+    after.checkIndex();
+    ASSERT_EQ(after.count(), recordsBefore.size());
+    EXPECT_EQ(testing_support::readFile(shop.articulo + ".dbf").size(), dbfBefore.size());
+    for (std::uint32_t r = 1; r <= after.count(); ++r)
+      if (r != leche) {
+        EXPECT_EQ(after.record(r), recordsBefore[r - 1]) << r;
+      }
+    EXPECT_EQ(after.raw(leche, "CODIGO"), "9999           ");
+    EXPECT_EQ(after.raw(leche, "PRECIO1"), "       30.50");
+    EXPECT_EQ(after.raw(leche, "DESCRIP"), descrip);
+    const kit::table::DbfHeader& h = after.header();
+    EXPECT_EQ(kit::Date::fromYmd(h.lastUpdateYear, h.lastUpdateMonth, h.lastUpdateDay), kit::Date::today());
+
+    // The new memo goes at the end of the memo file; the old one stays where it was.
+    EXPECT_EQ(std::stoul(after.raw(leche, "NOTAS")), end);
+    EXPECT_EQ(after.value(leche, "NOTAS").asText(), "Nueva nota.");
+    const std::string fptAfter = testing_support::readFile(shop.articulo + ".fpt");
+    EXPECT_EQ(hex(fptAfter.substr(0, 4)), hex(be32Bytes(end + 1)));
+    EXPECT_EQ(fptAfter.substr(0, fptBefore.size()).substr(8), fptBefore.substr(8));
+    EXPECT_EQ(hex(fptAfter.substr(std::size_t{end} * blockSize, 19)), hex(be32Bytes(1) + be32Bytes(11) + "Nueva nota."));
+
+    EXPECT_FALSE(findKey(after, "CODIGO", shopgen::demoArticles()[0].codigo));
+    const std::optional<readback::Entry> key = findKey(after, "CODIGO", "9999");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->recno, leche);
+    EXPECT_EQ(after.entries("CODIGO").size(), after.count());
+    // Every header's update counter, the directory's (at 8) too, went up by one.
+    EXPECT_EQ(hex(testing_support::readFile(shop.articulo + ".cdx").substr(8, 4)), hex(le32Bytes(1)));
+    for (const std::string& t : after.tagNames()) {
+      EXPECT_EQ(after.tagHeader(t).counter, 1u) << t;
     }
-  EXPECT_EQ(after.value(leche, "CODIGO"), "9999           ");
-  EXPECT_EQ(after.value(leche, "PRECIO1"), "       30.50");
-  EXPECT_EQ(after.value(leche, "DESCRIP"), before.value(leche, "DESCRIP"));
-  EXPECT_EQ(kit::Date::fromYmd(after.year, after.month, after.day), kit::Date::today());
-
-  // The new memo goes at the end of the memo file; the old one stays where it was.
-  const readers::Fpt memoAfter = readers::readFpt(shop.articulo + ".fpt");
-  EXPECT_EQ(std::stoul(after.value(leche, "NOTAS")), memoBefore.nextFree);
-  EXPECT_EQ(memoAfter.memo(memoBefore.nextFree).second, "Nueva nota.");
-  EXPECT_EQ(memoAfter.nextFree, memoBefore.nextFree + 1);
-
-  const readers::Cdx cdx = readers::readCdx(shop.articulo + ".cdx");
-  const readers::CdxTree& codigo = cdx.tag("CODIGO");
-  EXPECT_EQ(findKey(codigo, shopgen::demoArticles()[0].codigo), nullptr);
-  ASSERT_NE(findKey(codigo, "9999"), nullptr);
-  EXPECT_EQ(findKey(codigo, "9999")->recno, leche);
-  EXPECT_EQ(codigo.entries.size(), after.count);
-  EXPECT_EQ(cdx.directory.counter, 1u);
-  for (const auto& t : cdx.tags) {
-    EXPECT_EQ(t.counter, 1u) << t.name;
   }
 
   // Same files, so a reader that holds them open sees the change.
@@ -93,9 +117,9 @@ TEST(TableEdit, RewritingARecordChangesItAndItsKeysInPlace) {
   EXPECT_EQ(inode(shop.articulo + ".cdx"), cdxInode);
 
   dbfw::rewriteRecord(shop.articulo, leche, {}, true);
-  const readers::Cdx again = readers::readCdx(shop.articulo + ".cdx");
-  EXPECT_EQ(again.tag("CODIGO").counter, 2u);
-  EXPECT_TRUE(readers::readDbf(shop.articulo + ".dbf").deleted(leche));
+  const readback::Table again(shop.articulo);
+  EXPECT_EQ(again.tagHeader("CODIGO").counter, 2u);
+  EXPECT_TRUE(again.deleted(leche));
 }
 
 TEST(TableEdit, AppendedRecordsJoinTheIndexWhenItIsRebuilt) {
@@ -104,15 +128,18 @@ TEST(TableEdit, AppendedRecordsJoinTheIndexWhenItIsRebuilt) {
   const std::uint32_t n = ed.recordCount();
   EXPECT_EQ(ed.append({"0000000000001", "Art\xed" "culo nuevo", "PZA", 1, 10}), n + 1);
   ed.rebuildIndex();
-  const readers::Dbf d = readers::readDbf(shop.articulo + ".dbf");
-  EXPECT_EQ(d.count, n + 1);
-  EXPECT_EQ(d.bytes.size(), d.headerLength + std::size_t{d.count} * d.recordLength + 1);
-  EXPECT_EQ(d.bytes.back(), 0x1A);
-  const readers::Cdx cdx = readers::readCdx(shop.articulo + ".cdx");
-  ASSERT_FALSE(cdx.tag("CODIGO").entries.empty());
-  EXPECT_EQ(cdx.tag("CODIGO").entries.front().recno, n + 1);
+  const readback::Table t(shop.articulo);
+  t.checkIndex();
+  EXPECT_EQ(t.count(), n + 1);
+  EXPECT_EQ(t.text(n + 1, "CODIGO"), "0000000000001");
+  const std::string dbf = testing_support::readFile(shop.articulo + ".dbf");
+  EXPECT_EQ(dbf.size(), t.header().headerLength + std::size_t{n + 1} * t.header().recordLength + 1);
+  EXPECT_EQ(dbf.back(), 0x1A);
+  const std::vector<readback::Entry> codigo = t.entries("CODIGO");
+  ASSERT_FALSE(codigo.empty());
+  EXPECT_EQ(codigo.front().recno, n + 1);
   bool found = false;
-  for (const readers::Entry& e : cdx.tag("DESCRIP").entries)
+  for (const readback::Entry& e : t.entries("DESCRIP"))
     if (e.recno == n + 1) found = e.key == "ART\xed" "CULO NUEVO" + std::string(26, ' ');
   EXPECT_TRUE(found);
   EXPECT_THROW(ed.replace(n + 2, {{"CODIGO", "x"}}), kit::Error);
@@ -147,10 +174,14 @@ TEST(TableEdit, AnotherProgramsIndexIsRebuiltWithItsOwnTags) {
   // Nothing changed but the update counters (and the other program's own marks).
   std::string ours = testing_support::readFile(dir.file("Articulo.cdx"));
   std::string theirs = testing_support::readFile((testing_support::fixturesDir() / "shop-basic/Articulo.cdx").string());
-  const readers::Cdx c = readers::readCdx(dir.file("Articulo.cdx"));
-  for (std::uint32_t h : {0u, c.tag("CODIGO").header, c.tag("DESCRIP").header, c.tag("LINEA").header,
-                          c.tag("EXISTENCIA").header, c.tag("ALTA").header}) {
-    EXPECT_EQ(readers::le(ours, h + 8, 4), 1u);
+  std::vector<std::uint32_t> headers{0};
+  {
+    const readback::Table t(dir.file("Articulo"));
+    for (const std::string& tag : t.tagNames()) headers.push_back(t.tagOffset(tag));
+  }
+  ASSERT_EQ(headers.size(), 1 + std::size(want));
+  for (const std::uint32_t h : headers) {
+    EXPECT_EQ(hex(ours.substr(h + 8, 4)), hex(le32Bytes(1)));
     for (std::string* s : {&ours, &theirs}) s->replace(h + 8, 16, 16, '#');
   }
   EXPECT_EQ(ours, theirs);
@@ -198,7 +229,7 @@ TEST(TableEdit, ARebuildWaitsForTheIndexByteLockOfAnotherWriter) {
   ::close(ready[1]);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the index changed while another writer held its lock";
-  EXPECT_NE(findKey(readers::readCdx(cdxPath).tag("CODIGO"), "ZZZ"), nullptr);
+  EXPECT_TRUE(findKey(readback::Table(shop.articulo), "CODIGO", "ZZZ"));
 }
 
 TEST(TableEdit, ATableBeingCreatedCannotBeEdited) {

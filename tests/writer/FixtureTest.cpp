@@ -7,15 +7,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/core/CodePage.h"
 #include "tools/dbfwriter/DbfWriter.h"
-#include "tests/writer/FormatReaders.h"
 #include "platform/table/IndexKey.h"
 #include "tests/support/TestSupport.h"
+#include "tests/writer/ReadBack.h"
 
 namespace {
 
@@ -23,32 +25,31 @@ using testing_support::ScratchDir;
 
 std::string fixture(const std::string& name) { return (testing_support::fixturesDir() / name).string(); }
 
-// Writes a copy of a fixture table from its own records and tags.
+// Writes a copy of a fixture table from its own records and tags, read
+// through the engine.
 void rewriteFixture(const std::string& fixtureTable, const std::string& outTable) {
-  const readers::Dbf src = readers::readDbf(fixture(fixtureTable + ".dbf"));
+  const readback::Table src(fixture(fixtureTable));
+  const kit::table::DbfHeader& h = src.header();
   dbfw::TableDef def;
-  def.codePage = src.codePage;
-  def.lastUpdate = kit::Date::fromYmd(src.year, src.month, src.day);
-  for (const readers::DbfField& f : src.fields)
-    def.fields.push_back({f.name, static_cast<dbfw::FieldType>(f.type), f.length, f.decimals});
-  if (std::filesystem::exists(fixture(fixtureTable + ".cdx"))) {
-    std::vector<readers::CdxTree> tags = readers::readCdx(fixture(fixtureTable + ".cdx")).tags;
-    std::sort(tags.begin(), tags.end(), [](const auto& a, const auto& b) { return a.header < b.header; });
-    for (const readers::CdxTree& t : tags)
-      def.tags.push_back({t.name, t.expression, t.descending, (t.options & 1) != 0, t.forExpression});
+  def.codePage = h.codePageMark;
+  def.lastUpdate = kit::Date::fromYmd(h.lastUpdateYear, h.lastUpdateMonth, h.lastUpdateDay);
+  for (const kit::table::DbfField& f : h.fields)
+    def.fields.push_back({f.name, static_cast<dbfw::FieldType>(f.type), static_cast<int>(f.length), f.decimals});
+  std::vector<std::string> tags = src.tagNames();
+  std::sort(tags.begin(), tags.end(), [&](const auto& a, const auto& b) { return src.tagOffset(a) < src.tagOffset(b); });
+  for (const std::string& name : tags) {
+    const kit::table::CdxTagHeader& t = src.tagHeader(name);
+    def.tags.push_back({name, t.keyExpression, t.descending, (t.options & 1) != 0, t.forExpression});
   }
-  const bool memo = std::filesystem::exists(fixture(fixtureTable + ".fpt"));
-  const readers::Fpt fpt = memo ? readers::readFpt(fixture(fixtureTable + ".fpt")) : readers::Fpt{};
 
   dbfw::TableWriter w(outTable, def);
-  for (std::uint32_t r = 1; r <= src.count; ++r) {
+  for (std::uint32_t r = 1; r <= src.count(); ++r) {
     std::vector<kit::Value> row;
-    for (const readers::DbfField& f : src.fields) {
-      const std::string raw = src.value(r, f.name);
+    for (const kit::table::DbfField& f : h.fields) {
+      const std::string raw = src.raw(r, f.name);
       if (f.type == 'M') {
-        const std::string block = kit::trimmed(raw);
-        if (block.empty()) row.emplace_back();
-        else row.emplace_back(fpt.memo(static_cast<std::uint32_t>(std::stoul(block))).second);
+        if (kit::trimmed(raw).empty()) row.emplace_back();
+        else row.emplace_back(src.value(r, f.name));
       } else {
         row.emplace_back(raw);  // the stored text; numbers are parsed and written again
       }
@@ -58,22 +59,26 @@ void rewriteFixture(const std::string& fixtureTable, const std::string& outTable
   w.finish();
 }
 
-// Blanks the memo references, which name blocks of each program's own memo layout.
-std::string withoutMemoRefs(const readers::Dbf& d) {
-  std::string b = d.bytes;
-  for (const readers::DbfField& f : d.fields)
+// The table's bytes with the memo references blanked: they name blocks of
+// each program's own memo layout.
+std::string withoutMemoRefs(const std::string& table) {
+  std::string b = testing_support::readFile(table + ".dbf");
+  const readback::Table t(table);
+  const kit::table::DbfHeader& h = t.header();
+  for (const kit::table::DbfField& f : h.fields)
     if (f.type == 'M')
-      for (std::uint32_t r = 1; r <= d.count; ++r)
-        b.replace(d.headerLength + std::size_t{r - 1} * d.recordLength + static_cast<std::size_t>(f.offset),
-                  static_cast<std::size_t>(f.length), static_cast<std::size_t>(f.length), '#');
+      for (std::uint32_t r = 1; r <= t.count(); ++r)
+        b.replace(h.headerLength + std::size_t{r - 1} * h.recordLength + f.offset, f.length, f.length, '#');
   return b;
 }
 
-// Bytes 16..23 of every index header are free for each program's own marks.
-std::string withoutHeaderMarks(const readers::Cdx& c) {
-  std::string b = c.bytes;
+// The index's bytes without bytes 16..23 of every header, free for each
+// program's own marks.
+std::string withoutHeaderMarks(const std::string& table) {
+  std::string b = testing_support::readFile(table + ".cdx");
   b.replace(16, 8, 8, '#');
-  for (const readers::CdxTree& t : c.tags) b.replace(t.header + 16, 8, 8, '#');
+  const readback::Table t(table);
+  for (const std::string& tag : t.tagNames()) b.replace(t.tagOffset(tag) + 16, 8, 8, '#');
   return b;
 }
 
@@ -83,77 +88,80 @@ QJsonObject keysJson(const std::string& table) {
   return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-// The fixture's walk of one tag against the entries of our index.
-void expectSameWalk(const QJsonObject& tagJson, const readers::CdxTree& tag, const std::string& keyType) {
+// The fixture's walk of one tag against our index's, read through the engine.
+void expectSameWalk(const QJsonObject& tagJson, const readback::Table& table, const std::string& tag,
+                    const std::string& keyType) {
   const QJsonArray entries = tagJson.value("entries").toArray();
-  ASSERT_EQ(static_cast<std::size_t>(entries.size()), tag.entries.size()) << tag.name;
-  EXPECT_EQ(tagJson.value("descending").toBool(), tag.descending) << tag.name;
-  EXPECT_EQ(tagJson.value("unique").toBool(), (tag.options & 1) != 0) << tag.name;
-  EXPECT_EQ(tagJson.value("key").toString().toStdString(), tag.expression) << tag.name;
-  EXPECT_EQ(tagJson.value("for").toString().toStdString(), tag.forExpression) << tag.name;
+  const kit::table::CdxTagHeader& h = table.tagHeader(tag);
+  std::vector<readback::Entry> ours = table.entries(tag);
+  // A descending tag is walked from its last stored entry back.
+  if (h.descending) std::reverse(ours.begin(), ours.end());
+  ASSERT_EQ(static_cast<std::size_t>(entries.size()), ours.size()) << tag;
+  EXPECT_EQ(tagJson.value("descending").toBool(), h.descending) << tag;
+  EXPECT_EQ(tagJson.value("unique").toBool(), (h.options & 1) != 0) << tag;
+  EXPECT_EQ(tagJson.value("key").toString().toStdString(), h.keyExpression) << tag;
+  EXPECT_EQ(tagJson.value("for").toString().toStdString(), h.forExpression) << tag;
   for (qsizetype i = 0; i < entries.size(); ++i) {
-    // A descending tag is walked from its last stored entry back.
-    const std::size_t at = tag.descending ? tag.entries.size() - 1 - static_cast<std::size_t>(i) : static_cast<std::size_t>(i);
-    const readers::Entry& e = tag.entries[at];
+    const readback::Entry& e = ours[static_cast<std::size_t>(i)];
     const QJsonArray want = entries[i].toArray();
-    EXPECT_EQ(static_cast<std::uint32_t>(want[0].toInt()), e.recno) << tag.name << " entry " << i;
+    EXPECT_EQ(static_cast<std::uint32_t>(want[0].toInt()), e.recno) << tag << " entry " << i;
     unsigned char k[8] = {};
     std::memcpy(k, e.key.data(), std::min<std::size_t>(8, e.key.size()));
     if (keyType == "N") {
-      EXPECT_NEAR(want[1].toDouble(), kit::table::decodeSortableDouble(k), 1e-9) << tag.name << " entry " << i;
+      EXPECT_NEAR(want[1].toDouble(), kit::table::decodeSortableDouble(k), 1e-9) << tag << " entry " << i;
     } else if (keyType == "D") {
       const auto julian = static_cast<std::int32_t>(kit::table::decodeSortableDouble(k));
-      EXPECT_EQ(want[1].toString().toStdString(), kit::Date{julian}.dtos()) << tag.name << " entry " << i;
+      EXPECT_EQ(want[1].toString().toStdString(), kit::Date{julian}.dtos()) << tag << " entry " << i;
     } else {
-      EXPECT_EQ(want[1].toString().toStdString(), kit::toUtf8(kit::rtrimmed(e.key))) << tag.name << " entry " << i;
+      EXPECT_EQ(want[1].toString().toStdString(), kit::toUtf8(kit::rtrimmed(e.key))) << tag << " entry " << i;
     }
   }
+}
+
+// The memo of a record, with the 8 bytes before it in its block (type and
+// length).
+std::string memoBlock(const readback::Table& t, const std::string& fpt, std::uint32_t recno, const std::string& field) {
+  const std::size_t at = std::stoul(t.raw(recno, field)) * std::size_t{t.engine().memo()->blockSize()};
+  return fpt.substr(at, 8 + t.value(recno, field).asText().size());
 }
 
 TEST(WriterAgainstFixtures, ArticuloComesOutAsTheOtherProgramWroteIt) {
   REQUIRE_FIXTURES();
   ScratchDir dir("fixt");
-  rewriteFixture("shop-basic/Articulo", dir.file("Articulo"));
+  const std::string theirPath = fixture("shop-basic/Articulo"), ourPath = dir.file("Articulo");
+  rewriteFixture("shop-basic/Articulo", ourPath);
 
-  const readers::Dbf theirs = readers::readDbf(fixture("shop-basic/Articulo.dbf"));
-  const readers::Dbf ours = readers::readDbf(dir.file("Articulo.dbf"));
-  EXPECT_EQ(ours.version, 0xF5);
-  EXPECT_EQ(withoutMemoRefs(ours), withoutMemoRefs(theirs));
+  EXPECT_EQ(testing_support::readFile(ourPath + ".dbf")[0], '\xF5');
+  EXPECT_EQ(withoutMemoRefs(ourPath), withoutMemoRefs(theirPath));
+  // Down to the packing of every leaf and the place of every node.
+  EXPECT_EQ(withoutHeaderMarks(ourPath), withoutHeaderMarks(theirPath));
 
-  const readers::Fpt theirMemo = readers::readFpt(fixture("shop-basic/Articulo.fpt"));
-  const readers::Fpt ourMemo = readers::readFpt(dir.file("Articulo.fpt"));
-  for (std::uint32_t r = 1; r <= ours.count; ++r) {
-    const std::string a = kit::trimmed(theirs.value(r, "NOTAS")), b = kit::trimmed(ours.value(r, "NOTAS"));
+  const readback::Table theirs(theirPath), ours(ourPath);
+  ours.checkIndex();
+  const std::string theirMemo = testing_support::readFile(theirPath + ".fpt");
+  const std::string ourMemo = testing_support::readFile(ourPath + ".fpt");
+  for (std::uint32_t r = 1; r <= ours.count(); ++r) {
+    const std::string a = kit::trimmed(theirs.raw(r, "NOTAS")), b = kit::trimmed(ours.raw(r, "NOTAS"));
     ASSERT_EQ(a.empty(), b.empty()) << "record " << r;
     if (!a.empty()) {
-      EXPECT_EQ(ourMemo.memo(static_cast<std::uint32_t>(std::stoul(b))),
-                theirMemo.memo(static_cast<std::uint32_t>(std::stoul(a))));
+      EXPECT_EQ(ours.value(r, "NOTAS").asText(), theirs.value(r, "NOTAS").asText()) << "record " << r;
+      EXPECT_EQ(memoBlock(ours, ourMemo, r, "NOTAS"), memoBlock(theirs, theirMemo, r, "NOTAS")) << "record " << r;
     }
   }
 
-  const readers::Cdx theirIndex = readers::readCdx(fixture("shop-basic/Articulo.cdx"));
-  const readers::Cdx ourIndex = readers::readCdx(dir.file("Articulo.cdx"));
-  ASSERT_EQ(ourIndex.tags.size(), theirIndex.tags.size());
-  for (std::size_t i = 0; i < ourIndex.tags.size(); ++i) {
-    const readers::CdxTree &a = ourIndex.tags[i], &b = theirIndex.tags[i];
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.header, b.header) << a.name;
-    EXPECT_EQ(a.keyLength, b.keyLength) << a.name;
-    EXPECT_EQ(a.options, b.options) << a.name;
-    ASSERT_EQ(a.entries.size(), b.entries.size()) << a.name;
-    for (std::size_t e = 0; e < a.entries.size(); ++e) {
-      EXPECT_EQ(a.entries[e].recno, b.entries[e].recno) << a.name << " entry " << e;
-      EXPECT_EQ(a.entries[e].key, b.entries[e].key) << a.name << " entry " << e;
-    }
+  ASSERT_EQ(ours.tagNames(), theirs.tagNames());
+  for (const std::string& tag : ours.tagNames()) {
+    EXPECT_EQ(ours.tagOffset(tag), theirs.tagOffset(tag)) << tag;
+    EXPECT_EQ(ours.tagHeader(tag).keyLength, theirs.tagHeader(tag).keyLength) << tag;
+    EXPECT_EQ(ours.tagHeader(tag).options, theirs.tagHeader(tag).options) << tag;
+    EXPECT_EQ(ours.entries(tag), theirs.entries(tag)) << tag;
   }
-  // Down to the packing of every leaf and the place of every node.
-  EXPECT_EQ(withoutHeaderMarks(ourIndex), withoutHeaderMarks(theirIndex));
 
   const QJsonObject keys = keysJson("Articulo");
   const std::map<std::string, std::string> types = {{"CODIGO", "C"}, {"DESCRIP", "C"}, {"LINEA", "C"},
                                                     {"EXISTENCIA", "N"}, {"ALTA", "D"}};
-  EXPECT_EQ(static_cast<std::size_t>(keys.size()), ourIndex.tags.size());
-  for (const auto& [name, type] : types) expectSameWalk(keys.value(QString::fromStdString(name)).toObject(), ourIndex.tag(name), type);
+  EXPECT_EQ(static_cast<std::size_t>(keys.size()), ours.tagNames().size());
+  for (const auto& [name, type] : types) expectSameWalk(keys.value(QString::fromStdString(name)).toObject(), ours, name, type);
 }
 
 TEST(WriterAgainstFixtures, ArtSinnmAndParamsComeOutAsTheOtherProgramWroteThem) {
@@ -165,22 +173,23 @@ TEST(WriterAgainstFixtures, ArtSinnmAndParamsComeOutAsTheOtherProgramWroteThem) 
   EXPECT_EQ(testing_support::readFile(dir.file("Params.dbf")), testing_support::readFile(fixture("shop-basic/Params.dbf")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("Params.cdx")));
 
-  const readers::Cdx ours = readers::readCdx(dir.file("ArtSinnm.cdx"));
-  EXPECT_EQ(withoutHeaderMarks(ours), withoutHeaderMarks(readers::readCdx(fixture("shop-basic/ArtSinnm.cdx"))));
+  EXPECT_EQ(withoutHeaderMarks(dir.file("ArtSinnm")), withoutHeaderMarks(fixture("shop-basic/ArtSinnm")));
+  const readback::Table ours(dir.file("ArtSinnm"));
+  ours.checkIndex();
   const QJsonObject keys = keysJson("ArtSinnm");
-  for (const char* name : {"SINONIMO", "CODIGO"}) expectSameWalk(keys.value(name).toObject(), ours.tag(name), "C");
+  for (const char* name : {"SINONIMO", "CODIGO"}) expectSameWalk(keys.value(name).toObject(), ours, name, "C");
 }
 
-TEST(WriterAgainstFixtures, TheTestReaderAcceptsAMultiLevelIndexOfVisualFoxPro) {
-  // The reader that checks the writer must itself agree with real files.
+TEST(WriterAgainstFixtures, TheIndexChecksAcceptAMultiLevelIndexOfVisualFoxPro) {
+  // The rules the writer's indexes are held to must hold for real files too.
   REQUIRE_FIXTURES();
-  const readers::Cdx c = readers::readCdx(fixture("vfp/Data/orders.cdx"));
-  const readers::Dbf d = readers::readDbf(fixture("vfp/Data/orders.dbf"));
+  const readback::Table t(fixture("vfp/Data/orders"));
+  t.checkIndex();
   for (const char* tag : {"CUST_ID", "EMP_ID", "ORDER_ID"}) {
-    const readers::CdxTree& t = c.tag(tag);
-    EXPECT_EQ(t.depth, 2) << tag;
-    ASSERT_EQ(t.entries.size(), d.count) << tag;
-    for (const readers::Entry& e : t.entries) ASSERT_EQ(e.key, d.value(e.recno, tag)) << tag;
+    EXPECT_EQ(t.tree(tag).depth, 2) << tag;
+    const std::vector<readback::Entry> entries = t.entries(tag);
+    ASSERT_EQ(entries.size(), t.count()) << tag;
+    for (const readback::Entry& e : entries) ASSERT_EQ(e.key, t.raw(e.recno, tag)) << tag;
   }
 }
 

@@ -10,9 +10,9 @@
 #include "tools/dbfwriter/CreateCommand.h"
 #include "tools/dbfwriter/DbfWriter.h"
 #include "platform/core/Error.h"
-#include "tests/writer/FormatReaders.h"
 #include "tools/shopgen/ShopTables.h"
 #include "tests/support/TestSupport.h"
+#include "tests/writer/ReadBack.h"
 
 namespace {
 
@@ -36,25 +36,24 @@ TEST(CreateCommand, RowsOfJsonBecomeRecordsInTheTablesCodePage) {
       "[7501000111206, \"Piña\", 32, \"20240101\", false]\r\n"
       "{\"CODIGO\": \"X\", \"_deleted\": true, \"ACTIVO\": null}\n";
   ASSERT_EQ(dbftoolCreate(createArgs(dir, rows)), 0);
-  const readers::Dbf d = readers::readDbf(dir.file("Tabla.dbf"));
-  EXPECT_EQ(d.count, 3u);
-  EXPECT_EQ(d.year, 2024);
-  EXPECT_EQ(d.value(1, "DESCRIP"), "Jam\xf3n \xd1" + std::string(13, ' '));
-  EXPECT_EQ(d.value(1, "PRECIO"), "     21.50");
-  EXPECT_EQ(d.value(1, "ALTA"), "20240229");
-  EXPECT_EQ(d.value(2, "CODIGO"), "7501000111206  ");
-  EXPECT_EQ(d.value(2, "DESCRIP"), "Pi\xf1" "a" + std::string(16, ' '));
-  EXPECT_EQ(d.value(2, "ACTIVO"), "F");
-  EXPECT_TRUE(d.deleted(3));
-  EXPECT_EQ(d.value(3, "ACTIVO"), " ");
-  const readers::Fpt f = readers::readFpt(dir.file("Tabla.fpt"));
-  EXPECT_EQ(f.memo(static_cast<std::uint32_t>(std::stoul(d.value(1, "NOTAS")))).second, "L\xednea 1\nL\xednea 2");
-  const readers::Cdx c = readers::readCdx(dir.file("Tabla.cdx"));
-  EXPECT_EQ(c.tag("DESCRIP").options, 0x61);
-  EXPECT_TRUE(c.tag("ALTA").descending);
-  EXPECT_EQ(c.tag("ALTA").forExpression, "ACTIVO");
-  EXPECT_EQ(c.tag("ALTA").entries.size(), 1u);
-  EXPECT_EQ(c.tag("CODIGO").entries.size(), 3u);
+  const readback::Table t(dir.file("Tabla"));
+  t.checkIndex();
+  EXPECT_EQ(t.count(), 3u);
+  EXPECT_EQ(t.header().lastUpdateYear, 2024);
+  EXPECT_EQ(t.raw(1, "DESCRIP"), "Jam\xf3n \xd1" + std::string(13, ' '));
+  EXPECT_EQ(t.raw(1, "PRECIO"), "     21.50");
+  EXPECT_EQ(t.raw(1, "ALTA"), "20240229");
+  EXPECT_EQ(t.raw(2, "CODIGO"), "7501000111206  ");
+  EXPECT_EQ(t.raw(2, "DESCRIP"), "Pi\xf1" "a" + std::string(16, ' '));
+  EXPECT_EQ(t.raw(2, "ACTIVO"), "F");
+  EXPECT_TRUE(t.deleted(3));
+  EXPECT_EQ(t.raw(3, "ACTIVO"), " ");
+  EXPECT_EQ(t.value(1, "NOTAS").asText(), "L\xednea 1\nL\xednea 2");
+  EXPECT_EQ(t.tagHeader("DESCRIP").options, 0x61);
+  EXPECT_TRUE(t.tagHeader("ALTA").descending);
+  EXPECT_EQ(t.tagHeader("ALTA").forExpression, "ACTIVO");
+  EXPECT_EQ(t.order("ALTA"), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(t.entries("CODIGO").size(), 3u);
 }
 
 TEST(CreateCommand, BadInputFailsWithoutTouchingAnyTable) {
@@ -89,7 +88,7 @@ TEST(CreateCommand, BadInputFailsWithoutTouchingAnyTable) {
   std::vector<std::string> replace = createArgs(dir, "{\"CODIGO\": \"B\"}\n");
   replace.push_back("--replace");
   EXPECT_EQ(dbftoolCreate(replace), 0);
-  EXPECT_EQ(readers::readDbf(dir.file("Tabla.dbf")).value(1, "CODIGO").substr(0, 1), "B");
+  EXPECT_EQ(readback::Table(dir.file("Tabla")).text(1, "CODIGO"), "B");
 }
 
 TEST(CreateCommand, UsageMistakesAnswerTwo) {
@@ -116,7 +115,7 @@ TEST(CreateCommand, UsageMistakesAnswerTwo) {
   EXPECT_EQ(dbftoolCreate({dir.file("T"), "--field", "A:N:30"}), 1);
   EXPECT_EQ(dbftoolCreate({dir.file("T"), "--field", "A:C:3", "--tag", "T=NOPE"}), 1);
   EXPECT_EQ(dbftoolCreate({dir.file("T"), "--field", "A:C:3", "--codepage", "1251", "--blocksize", "512"}), 0);
-  EXPECT_EQ(readers::readDbf(dir.file("T.dbf")).codePage, 0xC9);
+  EXPECT_EQ(readback::Table(dir.file("T")).header().codePageMark, 0xC9);
 }
 
 TEST(ShopGenerator, TheDemoShopHasItsFoldersTablesAndSpecialCases) {
@@ -128,63 +127,67 @@ TEST(ShopGenerator, TheDemoShopHasItsFoldersTablesAndSpecialCases) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file(sub)));
   }
 
-  const readers::Dbf art = readers::readDbf(dir.file("Datos/Articulo.dbf"));
-  const readers::Dbf sin = readers::readDbf(dir.file("Datos/ArtSinnm.dbf"));
-  const readers::Dbf par = readers::readDbf(dir.file("Datos/Params.dbf"));
-  EXPECT_EQ(art.codePage, 0x03);
-  EXPECT_EQ(par.value(1, "PRECIOVTA"), "4");
-  EXPECT_GE(art.count, 28u);
-  std::map<std::string, std::uint32_t> byCode;
-  int deleted = 0, withPhoto = 0;
-  for (std::uint32_t r = 1; r <= art.count; ++r) {
-    byCode[kit::rtrimmed(art.value(r, "CODIGO"))] = r;
-    deleted += art.deleted(r);
-    withPhoto += !kit::trimmed(art.value(r, "FOTO")).empty();
-    const std::string code = kit::rtrimmed(art.value(r, "CODIGO"));
-    if (code.size() == 13) {
-      EXPECT_EQ(code[12], shopgen::eanCheckDigit(code)) << code;
+  {
+    const readback::Table art(dir.file("Datos/Articulo"));
+    const readback::Table sin(dir.file("Datos/ArtSinnm"));
+    const readback::Table par(dir.file("Datos/Params"));
+    art.checkIndex();
+    sin.checkIndex();
+    EXPECT_EQ(art.header().codePageMark, 0x03);
+    EXPECT_EQ(par.raw(1, "PRECIOVTA"), "4");
+    EXPECT_GE(art.count(), 28u);
+    std::map<std::string, std::uint32_t> byCode;
+    int deleted = 0, withPhoto = 0;
+    for (std::uint32_t r = 1; r <= art.count(); ++r) {
+      const std::string code = art.text(r, "CODIGO");
+      byCode[code] = r;
+      deleted += art.deleted(r);
+      withPhoto += !kit::trimmed(art.raw(r, "FOTO")).empty();
+      if (code.size() == 13) {
+        EXPECT_EQ(code[12], shopgen::eanCheckDigit(code)) << code;
+      }
     }
-  }
-  EXPECT_EQ(byCode.size(), art.count);
-  EXPECT_EQ(deleted, 1);
-  EXPECT_GT(withPhoto, static_cast<int>(art.count) * 3 / 4);
-  EXPECT_LT(withPhoto, static_cast<int>(art.count));
-  EXPECT_EQ(art.value(byCode.at("7501000111206"), "DESCRIP").substr(0, 6), "Jam\xf3n ");
+    EXPECT_EQ(byCode.size(), art.count());
+    EXPECT_EQ(deleted, 1);
+    EXPECT_GT(withPhoto, static_cast<int>(art.count()) * 3 / 4);
+    EXPECT_LT(withPhoto, static_cast<int>(art.count()));
+    EXPECT_EQ(art.raw(byCode.at("7501000111206"), "DESCRIP").substr(0, 6), "Jam\xf3n ");
 
-  int missing = 0, toDeleted = 0, good = 0;
-  for (std::uint32_t r = 1; r <= sin.count; ++r) {
-    const auto it = byCode.find(kit::rtrimmed(sin.value(r, "CODIGO")));
-    if (it == byCode.end()) ++missing;
-    else if (art.deleted(it->second)) ++toDeleted;
-    else ++good;
-  }
-  EXPECT_EQ(missing, 1);
-  EXPECT_EQ(toDeleted, 1);
-  EXPECT_GE(good, 2);
+    int missing = 0, toDeleted = 0, good = 0;
+    for (std::uint32_t r = 1; r <= sin.count(); ++r) {
+      const auto it = byCode.find(sin.text(r, "CODIGO"));
+      if (it == byCode.end()) ++missing;
+      else if (art.deleted(it->second)) ++toDeleted;
+      else ++good;
+    }
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(toDeleted, 1);
+    EXPECT_GE(good, 2);
 
-  // Every line of the list names what the code shows.
-  std::ifstream list(dir.file("codigos-demo.txt"));
-  std::string line;
-  std::set<std::string> kinds;
-  while (std::getline(list, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string code, kind;
-    std::getline(fields, code, '\t');
-    std::getline(fields, kind, '\t');
-    kinds.insert(kind);
-    if (kind == "articulo") {
-      EXPECT_FALSE(art.deleted(byCode.at(code))) << code;
+    // Every line of the list names what the code shows.
+    std::ifstream list(dir.file("codigos-demo.txt"));
+    std::string line;
+    std::set<std::string> kinds;
+    while (std::getline(list, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string code, kind;
+      std::getline(fields, code, '\t');
+      std::getline(fields, kind, '\t');
+      kinds.insert(kind);
+      if (kind == "articulo") {
+        EXPECT_FALSE(art.deleted(byCode.at(code))) << code;
+      }
+      if (kind == "baja") {
+        EXPECT_TRUE(art.deleted(byCode.at(code))) << code;
+      }
+      if (kind == "inexistente") {
+        EXPECT_EQ(byCode.count(code), 0u) << code;
+      }
     }
-    if (kind == "baja") {
-      EXPECT_TRUE(art.deleted(byCode.at(code))) << code;
-    }
-    if (kind == "inexistente") {
-      EXPECT_EQ(byCode.count(code), 0u) << code;
-    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"articulo", "baja", "sinonimo", "sinonimo-sin-articulo",
+                                            "sinonimo-de-baja", "inexistente"}));
   }
-  EXPECT_EQ(kinds, (std::set<std::string>{"articulo", "baja", "sinonimo", "sinonimo-sin-articulo",
-                                          "sinonimo-de-baja", "inexistente"}));
 
   o.precioVta = 7;
   EXPECT_THROW(shopgen::writeDemoShop(dir.str(), o), kit::Error);
@@ -211,24 +214,25 @@ TEST(ShopGenerator, BulkShopsAreReproducibleWithUniqueValidCodes) {
     EXPECT_EQ(testing_support::readFile(dir.file(std::string("a/") + f)), testing_support::readFile(dir.file(std::string("b/") + f))) << f;
   EXPECT_NE(testing_support::readFile(dir.file("a/Articulo.dbf")), testing_support::readFile(dir.file("c/Articulo.dbf")));
 
-  const readers::Dbf art = readers::readDbf(dir.file("a/Articulo.dbf"));
-  ASSERT_EQ(art.count, 5000u);
+  const readback::Table art(dir.file("a/Articulo"));
+  art.checkIndex();
+  ASSERT_EQ(art.count(), 5000u);
   std::map<std::string, std::uint32_t> byCode;
-  for (std::uint32_t r = 1; r <= art.count; ++r) {
-    const std::string code = kit::rtrimmed(art.value(r, "CODIGO"));
+  for (std::uint32_t r = 1; r <= art.count(); ++r) {
+    const std::string code = art.text(r, "CODIGO");
     ASSERT_EQ(code.size(), 13u);
     ASSERT_EQ(code[12], shopgen::eanCheckDigit(code));
     ASSERT_TRUE(byCode.emplace(code, r).second) << "repeated " << code;
     EXPECT_EQ(code, shopgen::bulkArticleCode(r - 1, 42));
   }
-  const readers::Dbf sin = readers::readDbf(dir.file("a/ArtSinnm.dbf"));
-  EXPECT_EQ(sin.count, 501u);
-  for (std::uint32_t r = 1; r < sin.count; ++r) {
-    EXPECT_TRUE(byCode.count(kit::rtrimmed(sin.value(r, "CODIGO"))));
+  const readback::Table sin(dir.file("a/ArtSinnm"));
+  sin.checkIndex();
+  EXPECT_EQ(sin.count(), 501u);
+  for (std::uint32_t r = 1; r < sin.count(); ++r) {
+    EXPECT_TRUE(byCode.count(sin.text(r, "CODIGO")));
   }
-  const readers::Cdx cdx = readers::readCdx(dir.file("a/Articulo.cdx"));
-  EXPECT_EQ(cdx.tag("CODIGO").entries.size(), 5000u);
-  EXPECT_GE(cdx.tag("CODIGO").depth, 2);
+  EXPECT_EQ(art.entries("CODIGO").size(), 5000u);
+  EXPECT_GE(art.tree("CODIGO").depth, 2);
 
   std::ifstream list(dir.file("a/codigos.txt"));
   std::string code, kind;
@@ -262,7 +266,7 @@ TEST(ShopGenerator, TheCommandLineAnswersUsageMistakes) {
   EXPECT_EQ(run(dir.file("x") + " --articles -5"), 2);
   EXPECT_EQ(run(dir.file("x") + " --demo --precio-vta 9"), 2);
   EXPECT_EQ(run(dir.file("x") + " --articles 20 --seed 3 --date 20240101"), 0);
-  EXPECT_EQ(readers::readDbf(dir.file("x/Articulo.dbf")).count, 20u);
+  EXPECT_EQ(readback::Table(dir.file("x/Articulo")).count(), 20u);
 }
 
 }  // namespace
