@@ -9,7 +9,10 @@
 #   pg-test-server.sh cleanup DIR  stopped and removed
 #
 # The server never runs as root: under root it runs as the user "postgres"
-# (which Debian's package makes), with DIR owned by that user.
+# (which Debian's package makes), with its folder owned by that user. The
+# folder itself is made under /tmp and DIR links to it: the server's user
+# can reach it whatever the build folder's permissions, and the socket's
+# path stays within the system's limit (about 100 characters).
 set -euo pipefail
 cmd=${1:?usage: pg-test-server.sh setup|stop|start|cleanup DIR}
 dir=${2:?usage: pg-test-server.sh setup|stop|start|cleanup DIR}
@@ -38,12 +41,17 @@ stop() {
   fi
 }
 
+link=$dir
+[[ -e "$dir" ]] && dir=$(readlink -f "$dir")
+
 case "$cmd" in
   setup)
-    [[ -d "$dir/data" ]] && stop
+    if [[ -d "$dir/data" ]]; then stop; fi
     rm -rf "$dir"
-    mkdir -p "$dir"
-    chmod 700 "$dir"
+    rm -f "$link"
+    mkdir -p "$(dirname "$link")"
+    dir=$(mktemp -d /tmp/quorel-pg.XXXXXX)
+    ln -s "$dir" "$link"
     head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$dir/password"
     if [[ $(id -u) -eq 0 ]]; then chown -R postgres "$dir"; fi
     as_server "$bin/initdb" -D "$dir/data" -U quorel --pwfile="$dir/password" \
@@ -58,8 +66,9 @@ case "$cmd" in
   stop) stop ;;
   start) start ;;
   cleanup)
-    stop
-    rm -rf "$dir"
+    if [[ -d "$dir/data" ]]; then stop; fi
+    case "$dir" in /tmp/quorel-pg.*) rm -rf "$dir" ;; esac
+    rm -rf "$link"
     ;;
   *) echo "pg-test-server: unknown command $cmd" >&2; exit 2 ;;
 esac

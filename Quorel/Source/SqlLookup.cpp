@@ -183,6 +183,9 @@ bool SqlArticleRoute::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
     return true;
   } catch (kit::Error& e) {
     fail(std::move(e));
+  } catch (...) {
+    drop();
+    throw;
   }
 }
 
@@ -205,6 +208,9 @@ ProductDisplay SqlArticleRoute::DatosProducto() {
     return d;
   } catch (kit::Error& e) {
     fail(std::move(e));
+  } catch (...) {
+    drop();
+    throw;
   }
 }
 

@@ -50,7 +50,12 @@ inline std::string lookupTool() { return binary("tools/quorel-lookup/quorel-look
 
 // ---- PostgreSQL
 
-inline std::string pgDir() { return QUOREL_PG_DIR; }
+// The server's folder (the build folder's pgtest links to it under /tmp).
+inline std::string pgDir() {
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(QUOREL_PG_DIR, ec);
+  return ec ? std::string(QUOREL_PG_DIR) : real.string();
+}
 inline bool pgRunning() { return std::filesystem::exists(pgDir() + "/.s.PGSQL.5432"); }
 inline std::string pgPassword() {
   std::string p = testing_support::readFile(pgDir() + "/password");
