@@ -8,11 +8,13 @@ function(quorel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE quorel_warnings)
 endfunction()
 
-# quorel_test(NAME SOURCES src... [LIBS lib...] [DEPENDS target...] [DEFINES def...] [ENV VAR=value...]):
+# quorel_test(NAME SOURCES src... [LIBS lib...] [DEPENDS target...] [DEFINES def...] [ENV VAR=value...]
+#             [FIXTURES name]):
 # a test program linked with the test support and every library, whose
 # GoogleTest cases CTest finds and runs (Qt on its offscreen platform, plus ENV).
+# FIXTURES: the cases need that CTest fixture and hold it one at a time.
 function(quorel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS;DEFINES;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURES" "SOURCES;LIBS;DEPENDS;DEFINES;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorel_test_support quorel_warnings)
   if(ARG_DEFINES)
@@ -26,6 +28,10 @@ function(quorel_test name)
     # separate properties; the program is started through `cmake -E env` instead.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ARG_ENV})
   endif()
+  set(fixture_properties)
+  if(ARG_FIXTURES)
+    set(fixture_properties FIXTURES_REQUIRED ${ARG_FIXTURES} RESOURCE_LOCK ${ARG_FIXTURES})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 ${fixture_properties})
 endfunction()

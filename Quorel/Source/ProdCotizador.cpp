@@ -208,8 +208,10 @@ void TUnitCotizador::FormBeforeCreate(kit::Form&) {
     loadSettings();
   }
   firstStart();
-  // The data source goes on the data folder (opened with the tables).
-  lookupSettings_ = {FolderSetting("DIR_Datos"), FolderSetting("DIR_Imagenes"), qtools::QRDD()};
+  // The data source goes on the data folder (opened with the tables), or on
+  // the database the section "SQL" names; the other folders stay.
+  lookupSettings_ = {FolderSetting("DIR_Datos"), FolderSetting("DIR_Imagenes"), qtools::QRDD(),
+                     kit::trimmed(FolderSetting("SQL_Conexion"))};
 }
 
 // First start: the default session slot "Quorel1", then the section

@@ -6,6 +6,7 @@
 #include "platform/core/LogDebug.h"
 #include "platform/core/Picture.h"
 #include "qTools/Source/qRDD.h"
+#include "Quorel/Source/SqlLookup.h"
 
 namespace quorel {
 namespace {
@@ -29,11 +30,15 @@ std::string SearchKey(std::string_view code) {
 }
 
 ArticleLookup::ArticleLookup(LookupSettings settings, kit::Object* owner)
-    : settings_(std::move(settings)), owner_(owner) {}
+    : settings_(std::move(settings)), owner_(owner) {
+  if (!settings_.cConexion.empty())
+    sql_ = std::make_unique<SqlArticleRoute>(settings_.cConexion, settings_.cImagenes);
+}
 
 ArticleLookup::~ArticleLookup() { dropTables(); }
 
 bool ArticleLookup::TablesOpen() const {
+  if (sql_) return sql_->Connected();
   return isOpen(oDBFArticulos) && isOpen(oDBFParams) && isOpen(oDBFSinonimos);
 }
 
@@ -42,6 +47,7 @@ std::string ArticleLookup::CodePage() const {
 }
 
 bool ArticleLookup::Open() {
+  if (sql_) return sql_->Open();
   dropTables();
   oCdxDataSource1.reset();
   kit::guarded([&] { ensureTables(); });
@@ -121,6 +127,7 @@ LookupResult ArticleLookup::unavailable(const kit::Error& e) {
 }
 
 bool ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
+  if (sql_) return sql_->CodigoSeek(cCodigoSin, lSoftSeek);
   KIT_ROUTINE("ARTI_SEEK");
   dropReplaced();
   ensureTables();
@@ -143,41 +150,49 @@ bool ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
   }
 }
 
-ProductDisplay ArticleLookup::DatosProducto() const {
-  KIT_ROUTINE("DATOSPRODUCTO");
-  if (!isOpen(oDBFArticulos) || !isOpen(oDBFParams))
-    kit::raise(kit::Error("Table is not open", "DATOSPRODUCTO", kit::EG_NOTABLE));
-  const kit::TDbfDataSet& art = *oDBFArticulos;
-
+ProductDisplay DisplayOf(const std::function<kit::Value(const char*)>& field, const kit::Value& levelValue,
+                         const std::string& cImagenes, const std::string& codePage) {
   ProductDisplay d;
-  d.cCodePage = art.CodePage();
-  d.nRecNo = art.RecNo();
+  d.cCodePage = codePage;
   KIT_LINE;
-  d.cDescripcion = kit::rtrimmed(kit::TOSTRING(art.Get("DESCRIP", 1)));
-  d.cUniMed = kit::rtrimmed(kit::TOSTRING(art.Get("UNIMEDIDA", 1)));
-  d.cExistencias = kit::formatPicture(art.Get("EXISTENCIA", 1).asNumber(), kPictureExistencia);
+  d.cDescripcion = kit::rtrimmed(kit::TOSTRING(field("DESCRIP")));
+  d.cUniMed = kit::rtrimmed(kit::TOSTRING(field("UNIMEDIDA")));
+  d.cExistencias = kit::formatPicture(field("EXISTENCIA").asNumber(), kPictureExistencia);
 
-  KIT_LINE;
-  // The record as it is now: the shop may change its price level while the
-  // kiosk runs, and the dataset only reads a record when it moves.
-  oDBFParams->Skip(0);
-  const double level = oDBFParams->Get("PRECIOVTA", 1).asNumber();
+  const double level = levelValue.asNumber();
   if (!(level >= 1 && level <= 6) || level != std::floor(level)) {
     kit::Error e("Price level out of range", "PARAMS:PRECIOVTA", kit::EG_BOUND);
     e.ARGS = kit::Array{kit::Value(level)};
     kit::raise(std::move(e));
   }
   KIT_LINE;
-  const double p = art.Get(kPriceFields[static_cast<int>(level) - 1], 1).asNumber();
-  const double impuesto = art.Get("IMPUESTO", 1).asNumber();
+  const double p = field(kPriceFields[static_cast<int>(level) - 1]).asNumber();
+  const double impuesto = field("IMPUESTO").asNumber();
   d.cPrecio = kit::formatPicture(p + p * (impuesto / 100), kPicturePrecio);
 
   KIT_LINE;
-  const kit::Value foto = art.Get("FOTO", 1);
+  const kit::Value foto = field("FOTO");
   // The folder is the settings file's, already Windows-1252; only the file
   // name comes from the table.
-  d.cFoto = kit::trimmed(settings_.cImagenes +
+  d.cFoto = kit::trimmed(cImagenes +
                          (foto.isEmpty() ? std::string(kNoImagen) : kit::recode(kit::TOSTRING(foto), d.cCodePage, "CP1252")));
+  return d;
+}
+
+ProductDisplay ArticleLookup::DatosProducto() const {
+  if (sql_) return sql_->DatosProducto();
+  KIT_ROUTINE("DATOSPRODUCTO");
+  if (!isOpen(oDBFArticulos) || !isOpen(oDBFParams))
+    kit::raise(kit::Error("Table is not open", "DATOSPRODUCTO", kit::EG_NOTABLE));
+  const kit::TDbfDataSet& art = *oDBFArticulos;
+  KIT_LINE;
+  // The record as it is now: the shop may change its price level while the
+  // kiosk runs, and the dataset only reads a record when it moves.
+  oDBFParams->Skip(0);
+  const kit::Value level = oDBFParams->Get("PRECIOVTA", 1);
+  ProductDisplay d = DisplayOf([&](const char* name) { return art.Get(name, 1); }, level, settings_.cImagenes,
+                               art.CodePage());
+  d.nRecNo = art.RecNo();
   return d;
 }
 

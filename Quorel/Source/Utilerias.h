@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,10 +76,20 @@ struct LookupSettings {
   std::string cDatos;               // the data folder (DIR_Datos)
   std::string cImagenes;            // the images folder (DIR_Imagenes), FOTO is joined to it
   std::string cDriver = "DBFCDX";   // the table driver; only "DBFCDX" reads tables
+  std::string cConexion{};          // ODBC connection text (SQL_Conexion); set: the database, not cDatos
 };
 
 // The search key: the code cut or filled with blanks to exactly 15 positions.
 std::string SearchKey(std::string_view code);
+
+// What the window shows of an article, from its fields as field(name) gives
+// them (DESCRIP, UNIMEDIDA, EXISTENCIA, PRECIO1 to PRECIO5, PRECIOMIN,
+// IMPUESTO, FOTO; texts in codePage) and Params' price level. Raises
+// kit::Error when the level is not 1 to 6. nRecNo is left 0.
+ProductDisplay DisplayOf(const std::function<kit::Value(const char*)>& field, const kit::Value& level,
+                         const std::string& cImagenes, const std::string& codePage);
+
+class SqlArticleRoute;
 
 class ArticleLookup : public kit::Object {
  public:
@@ -134,6 +145,7 @@ class ArticleLookup : public kit::Object {
 
   LookupSettings settings_;
   kit::Object* owner_;
+  std::unique_ptr<SqlArticleRoute> sql_;  // set when the settings name a database
   std::chrono::steady_clock::time_point lastReplacedCheck_{};
 };
 

@@ -1,5 +1,6 @@
 #include "platform/sql/SqlDataSet.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QMetaType>
@@ -7,9 +8,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QString>
 #include <QTime>
 #include <QVariant>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include <atomic>
 
@@ -66,6 +71,17 @@ Value fromVariant(const QVariant& v) {
   }
 }
 
+// Qt loads its SQL drivers only inside an application object; a program
+// without windows (quorel-lookup) gets a plain one, made once and kept.
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "quorel";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* application = new QCoreApplication(argc, argv);
+  (void)application;
+}
+
 std::string nextConnectionName() {
   static std::atomic<unsigned> counter{0};
   return "kit_sql_" + std::to_string(++counter);
@@ -82,6 +98,7 @@ TSqlDataSource::~TSqlDataSource() { Disconnect(); }
 void TSqlDataSource::Connect() {
   KIT_BUILTIN("TSQLDATASOURCE:CONNECT");
   Disconnect();
+  ensureApplication();
   const QString name = QString::fromStdString(connection_);
   std::string failure;
   {
@@ -90,6 +107,8 @@ void TSqlDataSource::Connect() {
       failure = "The ODBC driver of Qt (QODBC) is not available";
     } else {
       db.setDatabaseName(toQt(odbcConnectText()));
+      if (nLoginTimeOut > 0)
+        db.setConnectOptions(QString("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(nLoginTimeOut));
       if (!db.open()) failure = driverWords(db.lastError());
     }
   }
@@ -162,6 +181,71 @@ std::string TAdoDataSource::odbcConnectText() const {
     text.remove_prefix(semi == std::string_view::npos ? text.size() : semi + 1);
   }
   return std::string(text);
+}
+
+// ---------------------------------------------------------------- statement
+
+struct TSqlStatement::Impl {
+  QSqlQuery query;
+  explicit Impl(const QSqlDatabase& db) : query(db) {}
+};
+
+TSqlStatement::TSqlStatement(const TSqlDataSource& source, std::string_view text, int nTimeOut) {
+  KIT_BUILTIN("TSQLSTATEMENT:PREPARE");
+  if (!source.Connected()) raise(Error("Data source not connected", "TSQLSTATEMENT:PREPARE", EG_OPEN));
+  impl_ = std::make_unique<Impl>(QSqlDatabase::database(QString::fromStdString(source.connectionName()), false));
+  impl_->query.setForwardOnly(true);
+  if (!impl_->query.prepare(toQt(text))) {
+    const std::string failure = driverWords(impl_->query.lastError());
+    impl_.reset();
+    raise(Error(failure, "TSQLSTATEMENT:PREPARE", EG_OPEN));
+  }
+  // Qt has no word for ODBC's query time-out; the statement handle it
+  // prepared on takes it directly, and keeps it for every run.
+  if (nTimeOut > 0) {
+    const QVariant handle = impl_->query.result() ? impl_->query.result()->handle() : QVariant();
+    if (handle.isValid() && handle.metaType().sizeOf() == sizeof(SQLHANDLE)) {
+      SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
+      if (statement)
+        SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(nTimeOut)), SQL_IS_UINTEGER);
+    }
+  }
+}
+
+TSqlStatement::~TSqlStatement() = default;
+
+std::optional<std::vector<Value>> TSqlStatement::First(const std::vector<Value>& params) {
+  KIT_BUILTIN("TSQLSTATEMENT:EXEC");
+  QSqlQuery& query = impl_->query;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const Value& v = params[i];
+    QVariant bound;
+    if (v.isText())
+      bound = toQt(v.asText());
+    else if (v.isNumber())
+      bound = v.asNumber();
+    else if (v.isLogical())
+      bound = v.asLogical();
+    query.bindValue(static_cast<int>(i), bound);
+  }
+  std::string failure;
+  std::optional<std::vector<Value>> row;
+  if (!query.exec()) {
+    failure = driverWords(query.lastError());
+  } else {
+    if (query.next()) {
+      const int n = query.record().count();
+      row.emplace();
+      row->reserve(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) row->push_back(fromVariant(query.value(i)));
+    } else if (query.lastError().isValid()) {
+      failure = driverWords(query.lastError());
+    }
+    query.finish();
+  }
+  if (!failure.empty()) raise(Error(failure, "TSQLSTATEMENT:EXEC", EG_READ));
+  return row;
 }
 
 // ---------------------------------------------------------------- query

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,8 @@ class TSqlDataSource : public Object {
 
   // The ODBC connection text (bytes in Windows-1252).
   std::string cConnect;
+  // Seconds a login may take before it fails (0: the driver's own limit).
+  int nLoginTimeOut = 0;
 
   bool Connected() const { return connected_; }
   // Opens the connection with the current cConnect; raises kit::Error
@@ -99,6 +102,31 @@ class TAdoDataSource : public TSqlDataSource {
 
  protected:
   std::string odbcConnectText() const override;
+};
+
+// One statement prepared once on a connected data source and run many
+// times with other parameters (bound, never pasted into the text), as a
+// lookup does. Runs are bounded by nTimeOut seconds when the driver honours
+// ODBC's query time-out.
+//
+//   kit::TSqlStatement find(*source, "SELECT DESCRIP FROM Articulo WHERE CODIGO = ?", 5);
+//   if (auto row = find.First({kit::Value(code)})) use((*row)[0]);
+class TSqlStatement {
+ public:
+  // Prepares the text; raises kit::Error (EG_OPEN) with the driver's words.
+  TSqlStatement(const TSqlDataSource& source, std::string_view text, int nTimeOut = 0);
+  ~TSqlStatement();
+  TSqlStatement(const TSqlStatement&) = delete;
+  TSqlStatement& operator=(const TSqlStatement&) = delete;
+
+  // Runs it with these parameters (texts are Windows-1252 bytes) and returns
+  // the first row (values as TSqlQuery::Get gives them), or nothing when
+  // there is none. Raises kit::Error (EG_READ) when the run fails.
+  std::optional<std::vector<Value>> First(const std::vector<Value>& params);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // A query dataset: the result of one statement, read whole when it opens,

@@ -187,3 +187,50 @@ TEST(Dbftool, CreateMakesATableTheOtherCommandsRead) {
   EXPECT_NE(r.status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir.file("Bad.dbf")));
 }
+
+// dbftool sql: the script loads into a real SQLite database (the sqlite3
+// shell), and what comes back is the live records with their texts in UTF-8.
+// The code holds a quote, a semicolon and SQL, so a script that pasted texts
+// in unquoted would fail to load or change the database.
+TEST(Dbftool, SqlScriptLoadsTheLiveRecordsIntoSqlite) {
+  testing_support::ScratchDir dir("toolsql");
+  tablebuild::Dbf dbf(0x03, 0x02);  // code page 850
+  dbf.field("CODIGO", 'C', 15)
+      .field("DESCRIP", 'C', 20)
+      .field("PRECIO", 'N', 8, 2)
+      .field("ALTA", 'D', 8)
+      .field("ACTIVO", 'L', 1);
+  dbf.record({"A'1;DROP TABLE", "Jam\xA2n \"x\" \\n", "   12.50", "20240131", "T"});
+  dbf.record({"BORRADO", "deleted", "    1.00", "20240101", "T"}, true);
+  dbf.record({"  B2", "", "    0.00", "", "F"});
+  testing_support::writeFile(dir.file("Tabla.dbf"), dbf.bytes());
+
+  const auto script = runCommand("cd " + quote(dir.str()) + " && " + quote(tabletest::dbftoolPath()) + " sql Tabla.dbf --dialect sqlite", dir.str());
+  ASSERT_EQ(script.status, 0) << script.err;
+  testing_support::writeFile(dir.file("tabla.sql"), script.out);
+  const auto load = runCommand("cd " + quote(dir.str()) + " && sqlite3 t.db < tabla.sql && sqlite3 -json t.db " +
+                                   quote("SELECT CODIGO, DESCRIP, PRECIO, ALTA, ACTIVO FROM tabla ORDER BY CODIGO"),
+                               dir.str());
+  ASSERT_EQ(load.status, 0) << load.err << script.out;
+  const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(load.out)).array();
+  ASSERT_EQ(rows.size(), 2) << load.out;
+  const QJsonObject b2 = rows[0].toObject(), a1 = rows[1].toObject();
+  EXPECT_EQ(b2["CODIGO"].toString(), "  B2");  // leading blanks count, trailing ones are padding
+  EXPECT_EQ(b2["DESCRIP"].toString(), "");
+  EXPECT_TRUE(b2["ALTA"].isNull());
+  EXPECT_EQ(b2["ACTIVO"].toInt(), 0);
+  EXPECT_EQ(a1["CODIGO"].toString(), "A'1;DROP TABLE");
+  EXPECT_EQ(a1["DESCRIP"].toString(), QString::fromUtf8("Jam\xC3\xB3n \"x\" \\n"));
+  EXPECT_DOUBLE_EQ(a1["PRECIO"].toDouble(), 12.5);
+  EXPECT_EQ(a1["ALTA"].toString(), "2024-01-31");
+  EXPECT_EQ(a1["ACTIVO"].toInt(), 1);
+
+  // PostgreSQL folds unquoted names to lower case: the script names them so.
+  const auto pg = runCommand("cd " + quote(dir.str()) + " && " + quote(tabletest::dbftoolPath()) + " sql --dialect postgresql Tabla.dbf", dir.str());
+  ASSERT_EQ(pg.status, 0) << pg.err;
+  EXPECT_NE(pg.out.find("CREATE TABLE \"tabla\" (\n  \"codigo\" VARCHAR(15)"), std::string::npos) << pg.out;
+  EXPECT_NE(pg.out.find("'A''1;DROP TABLE'"), std::string::npos);
+
+  const auto bad = runCommand("cd " + quote(dir.str()) + " && " + quote(tabletest::dbftoolPath()) + " sql Tabla.dbf --dialect oracle", dir.str());
+  EXPECT_EQ(bad.status, 2);
+}

@@ -14,6 +14,7 @@ int info(const Args& args);  // TABLE
 int keys(const Args& args);  // TABLE TAG
 int seek(const Args& args);  // TABLE TAG KEY [--soft]
 int create(const Args& args);  // TABLE --field ... (the table writer)
+int sql(const Args& args);     // TABLE [--dialect sqlite|postgresql]
 
 // A usage mistake: main() prints the command's usage and exits with 2.
 struct UsageError {};

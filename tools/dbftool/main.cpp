@@ -4,6 +4,7 @@
 //   dbftool info TABLE
 //   dbftool keys TABLE TAG
 //   dbftool seek TABLE TAG KEY [--soft]
+//   dbftool sql TABLE [--dialect sqlite|postgresql]
 //
 // A new subcommand is a function in its own file and one row below.
 #include <cstring>
@@ -31,6 +32,8 @@ const Command kCommands[] = {
     {"seek", "TABLE TAG KEY [--soft]", "the record a seek of KEY stands on", dbftool::seek},
     {"create", "TABLE --field NAME:TYPE[:LEN[:DEC]]... [--tag NAME=EXPR]... [--rows FILE|-]",
      "a new table with its memo file and index (see tools/dbfwriter/README.md)", dbftool::create},
+    {"sql", "TABLE [--dialect sqlite|postgresql]",
+     "a script that loads the table's live records into a database (texts in UTF-8)", dbftool::sql},
 };
 
 void usage(std::ostream& out) {

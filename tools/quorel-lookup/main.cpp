@@ -1,4 +1,5 @@
 // quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]
+// quorel-lookup [--images DIR] [--pretty] --connect TEXT [CODE...]
 //
 // Looks each code up in the shop's tables exactly as the kiosk does (the same
 // ArticleLookup) and prints what the kiosk would show, one JSON object a
@@ -10,6 +11,8 @@
 // --images DIR  the images folder (AppData:DIR_Imagenes); without it "foto" is
 //               the bare file name.
 // --pretty      one JSON array, indented by one blank a level, instead.
+// --connect TEXT  the tables are in a database (an ODBC connection text, as
+//               the settings' SQL Conexion): "recno" is then null.
 // Without codes it reads them from standard input, one a line, and answers
 // each at once (one JSON line, flushed; --pretty does not apply), so that a
 // script can keep one lookup open: tables replaced on disk meanwhile are
@@ -45,7 +48,7 @@ Fields describe(const std::string& code, const quorel::LookupResult& r) {
   const quorel::ProductDisplay& d = r.display;
   const char* cp = d.cCodePage.c_str();
   f.emplace_back("found", "true");
-  f.emplace_back("recno", std::to_string(d.nRecNo));
+  f.emplace_back("recno", d.nRecNo ? std::to_string(d.nRecNo) : std::string("null"));
   f.emplace_back("descrip", jsonString(kit::toUtf8(d.cDescripcion, cp)));
   f.emplace_back("unimedida", jsonString(kit::toUtf8(d.cUniMed, cp)));
   f.emplace_back("existencia", jsonString(kit::toUtf8(d.cExistencias, cp)));
@@ -68,55 +71,12 @@ std::string indented(const Fields& f) {
   return out + " }";
 }
 
-int usage() {
-  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]\n";
-  return 2;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string images;
-  bool pretty = false;
-  std::size_t i = 0;
-  for (; i < args.size(); ++i) {
-    if (args[i] == "--images" && i + 1 < args.size()) {
-      images = args[++i];
-      if (!images.empty()) images = kit::path::withSeparator(images);
-    } else if (args[i] == "--pretty") {
-      pretty = true;
-    } else if (args[i] == "--") {
-      ++i;
-      break;
-    } else if (args[i].rfind("--", 0) == 0) {
-      return usage();
-    } else {
-      break;
-    }
-  }
-  if (i >= args.size() || args[i].empty()) return usage();
-  // The kit takes a relative data folder from the program's folder; here it
-  // is the caller's.
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(args[i], ec);
-  if (ec) absolute = args[i];
-  // The command line spells folders as the file system does.
-  const std::optional<std::string> dataName = kit::os::fromFsPath(absolute);
-  const std::optional<std::string> imagesName = kit::os::programName(std::string_view(images));
-  if (!dataName || !imagesName) {
-    std::cerr << "quorel-lookup: "
-              << kit::os::terminalText(!dataName ? kit::os::describeFsPath(absolute)
-                                                 : kit::os::describeName(std::string_view(images)))
-              << ": the name cannot be written in Windows-1252\n";
-    return 2;
-  }
-  const std::string dataDir = kit::path::withSeparator(*dataName);
-  const std::vector<std::string> codes(args.begin() + static_cast<long>(i) + 1, args.end());
-
+// Looks the codes up (or the lines of standard input when there are none)
+// and prints the answers; the exit status.
+int run(quorel::LookupSettings settings, const std::vector<std::string>& codes, bool pretty) {
   int status = 0;
   {
-    quorel::ArticleLookup lookup({dataDir, *imagesName, "DBFCDX"});
+    quorel::ArticleLookup lookup(std::move(settings));
     lookup.Open();
     const auto answer = [&](const std::string& code) {
       const quorel::LookupResult r = lookup.CodigoBuscar(kit::fromUtf8(code, lookup.CodePage().c_str()));
@@ -139,4 +99,66 @@ int main(int argc, char** argv) {
     }
   }
   return status;
+}
+
+int usage() {
+  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]\n"
+               "       quorel-lookup [--images DIR] [--pretty] --connect TEXT [CODE...]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string images;
+  bool pretty = false;
+  std::optional<std::string> connect;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    if (args[i] == "--images" && i + 1 < args.size()) {
+      images = args[++i];
+      if (!images.empty()) images = kit::path::withSeparator(images);
+    } else if (args[i] == "--connect" && i + 1 < args.size()) {
+      connect = args[++i];
+    } else if (args[i] == "--pretty") {
+      pretty = true;
+    } else if (args[i] == "--") {
+      ++i;
+      break;
+    } else if (args[i].rfind("--", 0) == 0) {
+      return usage();
+    } else {
+      break;
+    }
+  }
+  const std::optional<std::string> imagesName = kit::os::programName(std::string_view(images));
+  if (!imagesName) {
+    std::cerr << "quorel-lookup: " << kit::os::terminalText(kit::os::describeName(std::string_view(images)))
+              << ": the name cannot be written in Windows-1252\n";
+    return 2;
+  }
+  if (connect) {
+    // The connection text is program text (Windows-1252) like the settings'.
+    if (kit::trimmed(*connect).empty()) return usage();
+    return run({"", *imagesName, "DBFCDX", kit::fromUtf8(*connect, "CP1252")},
+               std::vector<std::string>(args.begin() + static_cast<long>(i), args.end()), pretty);
+  }
+  if (i >= args.size() || args[i].empty()) return usage();
+  // The kit takes a relative data folder from the program's folder; here it
+  // is the caller's.
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(args[i], ec);
+  if (ec) absolute = args[i];
+  // The command line spells folders as the file system does.
+  const std::optional<std::string> dataName = kit::os::fromFsPath(absolute);
+  if (!dataName) {
+    std::cerr << "quorel-lookup: " << kit::os::terminalText(kit::os::describeFsPath(absolute))
+              << ": the name cannot be written in Windows-1252\n";
+    return 2;
+  }
+  const std::string dataDir = kit::path::withSeparator(*dataName);
+  const std::vector<std::string> codes(args.begin() + static_cast<long>(i) + 1, args.end());
+
+  return run({dataDir, *imagesName, "DBFCDX", ""}, codes, pretty);
 }
