@@ -122,6 +122,7 @@ LookupResult ArticleLookup::unavailable(const kit::Error& e) {
 
 bool ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
   KIT_ROUTINE("ARTI_SEEK");
+  oLectura.reset();
   dropReplaced();
   ensureTables();
   try {
@@ -133,7 +134,7 @@ bool ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
     KIT_LINE;
     oDBFSinonimos->OrdSetFocus("Sinonimo");
     KIT_LINE;
-    if (!oDBFSinonimos->Seek(key)) return false;
+    if (!oDBFSinonimos->Seek(key)) return !lSoftSeek && SeekSecondChance(cCodigoSin);
     const kit::Value codigo = oDBFSinonimos->Get("CODIGO");
     KIT_LINE;
     return oDBFArticulos->Seek(codigo);
@@ -156,6 +157,7 @@ ProductDisplay ArticleLookup::DatosProducto() const {
   d.cDescripcion = kit::rtrimmed(kit::TOSTRING(art.Get("DESCRIP", 1)));
   d.cUniMed = kit::rtrimmed(kit::TOSTRING(art.Get("UNIMEDIDA", 1)));
   d.cExistencias = kit::formatPicture(art.Get("EXISTENCIA", 1).asNumber(), kPictureExistencia);
+  if (oLectura) d.cMedida = ScaleText(*oLectura, d.cUniMed);
 
   KIT_LINE;
   // The record as it is now: the shop may change its price level while the

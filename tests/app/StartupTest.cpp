@@ -151,10 +151,14 @@ TEST(WindowDesign, ComponentsHaveTheirPlacesFontsColoursAndTexts) {
       {kiosk.oGroupBox1, &kiosk, {256, 364, 454, 118}, true, kit::akRight | kit::akBottom, {}, 0, ""},
       {kiosk.oLabel5, kiosk.oGroupBox1, {8, 4, 150, 20}, false, kit::akDefault, a12b, kit::clYellow, "PRECIO CON I.V.A.:"},
       {kiosk.oPrecio, kiosk.oGroupBox1, {16, 36, 426, 70}, false, kit::akDefault, {"Arial", 48, kit::FW_NORMAL}, kit::clWhite, ""},
+      // A scale label's weight beside the price heading, hidden for other codes.
+      {kiosk.oMedida, kiosk.oGroupBox1, {170, 2, 272, 30}, false, kit::akDefault, {"Arial", 16, kit::FW_BOLD}, kit::clWhite, ""},
       {kiosk.oBevel1, &kiosk, {0, 0, 724, 70}, true, kit::akDefault, {}, 0, ""},
       {kiosk.oBevel3, kiosk.oBevel1, {0, 0, 724, 70}, true, kit::akDefault, {}, 0, ""},
       {kiosk.oBanner1, kiosk.oBevel3, {0, 0, 724, 70}, true, kit::akDefault, {"Times New Roman", 36, kit::FW_BOLD}, kit::clWhite, "CHECADOR DE PRECIOS"},
       {kiosk.oDescripcion, &kiosk, {256, 84, 454, 270}, true, kit::akLeft | kit::akTop | kit::akRight, {"Arial", 24, kit::FW_NORMAL}, kit::clYellow, ""},
+      // The promotion pictures below the heading, hidden until the kiosk is idle.
+      {kiosk.oPromocion, &kiosk, {0, 70, 724, 421}, false, kit::akDefault, {}, 0, ""},
   };
   // Order of creation: the components of each, depth first.
   std::vector<kit::Control*> order;
@@ -195,6 +199,9 @@ TEST(WindowDesign, ComponentsHaveTheirPlacesFontsColoursAndTexts) {
       }
     }
   }
+  EXPECT_FALSE(kiosk.oMedida->lVisible());
+  EXPECT_FALSE(kiosk.oPromocion->lVisible());
+  EXPECT_EQ(kiosk.oPromocion->nAlign(), kit::Align::Client);
   EXPECT_EQ(kiosk.oBevel1->nAlign(), kit::Align::Top);
   EXPECT_EQ(kiosk.oBevel3->nAlign(), kit::Align::Client);
   EXPECT_EQ(kiosk.oBanner1->nAlign(), kit::Align::Client);

@@ -1,4 +1,5 @@
-// quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]
+// quorel-lookup [--images DIR] [--pretty] [--exact] DATADIR [CODE...]
+// quorel-lookup --not-found USERSDIR [YYYY-MM-DD]
 //
 // Looks each code up in the shop's tables exactly as the kiosk does (the same
 // ArticleLookup) and prints what the kiosk would show, one JSON object a
@@ -10,10 +11,16 @@
 // --images DIR  the images folder (AppData:DIR_Imagenes); without it "foto" is
 //               the bare file name.
 // --pretty      one JSON array, indented by one blank a level, instead.
+// --exact       a code that misses is not tried in its other GS1 spellings
+//               (UPC-A, EAN-13, UPC-E, EAN-8), as the kiosk does.
 // Without codes it reads them from standard input, one a line, and answers
 // each at once (one JSON line, flushed; --pretty does not apply), so that a
 // script can keep one lookup open: tables replaced on disk meanwhile are
 // opened again as the kiosk does.
+// --not-found   the kiosks' codes that found nothing on that day (today by
+//               default), from USERSDIR/Bitacoras, one JSON line a code, the
+//               most scanned first:
+//   {"code": ..., "times": ..., "first": "hh:mm:ss", "last": "hh:mm:ss"}
 // Exit status: 0 when every code was looked up, 3 when the tables could not
 // be read for some code, 2 for a wrong command line.
 #include <filesystem>
@@ -26,6 +33,7 @@
 #include "tools/common/JsonText.h"
 #include "platform/core/Os.h"
 #include "platform/core/Path.h"
+#include "Quorel/Source/NotFoundLog.h"
 #include "Quorel/Source/Utilerias.h"
 
 namespace {
@@ -69,16 +77,46 @@ std::string indented(const Fields& f) {
 }
 
 int usage() {
-  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]\n";
+  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] [--exact] DATADIR [CODE...]\n"
+               "       quorel-lookup --not-found USERSDIR [YYYY-MM-DD]\n";
   return 2;
+}
+
+// The day's codes not found, summarised.
+int notFound(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2 || args[0].empty()) return usage();
+  kit::Date day = kit::Date::today();
+  if (args.size() == 2) {
+    const std::string& d = args[1];
+    const bool shaped = d.size() == 10 && d[4] == '-' && d[7] == '-';
+    day = shaped ? kit::Date::fromDtos(d.substr(0, 4) + d.substr(5, 2) + d.substr(8, 2)) : kit::Date();
+    if (day.empty()) return usage();
+  }
+  const std::optional<std::string> users = kit::os::programName(std::string_view(args[0]));
+  if (!users) {
+    std::cerr << "quorel-lookup: " << kit::os::terminalText(kit::os::describeName(std::string_view(args[0])))
+              << ": the name cannot be written in Windows-1252\n";
+    return 2;
+  }
+  for (const quorel::NotFoundCount& c : quorel::SummariseNotFound(quorel::NotFoundLogPath(*users, day))) {
+    std::cout << oneLine({{"code", jsonString(kit::toUtf8(c.cCodigo, "CP1252"))},
+                          {"times", std::to_string(c.nVeces)},
+                          {"first", jsonString(c.cPrimera)},
+                          {"last", jsonString(c.cUltima)}})
+              << '\n';
+  }
+  std::cout << std::flush;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--not-found") return notFound({args.begin() + 1, args.end()});
   std::string images;
   bool pretty = false;
+  bool exact = false;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     if (args[i] == "--images" && i + 1 < args.size()) {
@@ -86,6 +124,8 @@ int main(int argc, char** argv) {
       if (!images.empty()) images = kit::path::withSeparator(images);
     } else if (args[i] == "--pretty") {
       pretty = true;
+    } else if (args[i] == "--exact") {
+      exact = true;
     } else if (args[i] == "--") {
       ++i;
       break;
@@ -117,6 +157,9 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     quorel::ArticleLookup lookup({dataDir, *imagesName, "DBFCDX"});
+    quorel::SecondChance second;
+    second.lOtherSpellings = !exact;
+    lookup.SetSecondChance(second);
     lookup.Open();
     const auto answer = [&](const std::string& code) {
       const quorel::LookupResult r = lookup.CodigoBuscar(kit::fromUtf8(code, lookup.CodePage().c_str()));
