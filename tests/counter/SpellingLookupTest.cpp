@@ -211,4 +211,32 @@ TEST(SpellingLookup, QuorelLookupOnEveryDemoCodeBeforeAndAfter) {
   EXPECT_EQ(spellings, static_cast<int>(shopgen::demoSpellings().size()));
 }
 
+// The kiosk's scale layout given to quorel-lookup: the demo's labels print
+// their article and weight; a label whose check digit fails finds nothing.
+TEST(SpellingLookup, QuorelLookupReadsScaleLabelsByTheSettingsFile) {
+  ScratchDir dir("ini");
+  testing_support::writeFile(dir.file("Quorel.Ini"),
+                             "[Bascula]\r\nPrefijos=2\r\nCodigo=2-7\r\nContenido=Peso\r\nValor=8-12\r\n");
+  ASSERT_EQ(shopgen::demoScaleLabels().size(), 2u);
+  const ToolRun run = runTool({"--settings", dir.file("Quorel.Ini"), datos(), shopgen::demoScaleLabels()[0].spelling,
+                               shopgen::demoScaleLabels()[1].spelling, "2000101012505", "000101"});
+  ASSERT_EQ(run.status, 0);
+  const std::vector<std::string> out = lines(run.out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_NE(out[0].find("\"descrip\": \"Pechuga de pollo\""), std::string::npos) << out[0];
+  EXPECT_NE(out[0].find("\"precio\": \"          89.90\", \"foto\": \"pechuga-pollo.jpg\", \"medida\": \"Peso: 1.250 KG\"}"),
+            std::string::npos)
+      << out[0];
+  EXPECT_NE(out[1].find("\"descrip\": \"Bistec de res\""), std::string::npos) << out[1];
+  EXPECT_NE(out[1].find("\"medida\": \"Peso: 0.750 KG\""), std::string::npos) << out[1];
+  EXPECT_EQ(out[2], "{\"code\": \"2000101012505\", \"found\": false}");
+  // The article's own code shows no weight.
+  EXPECT_NE(out[3].find("\"found\": true"), std::string::npos);
+  EXPECT_EQ(out[3].find("\"medida\""), std::string::npos) << out[3];
+
+  // Without the settings a label is a code like any other.
+  const ToolRun plain = runTool({datos(), shopgen::demoScaleLabels()[0].spelling});
+  EXPECT_EQ(plain.out, "{\"code\": \"2000101012504\", \"found\": false}\n");
+}
+
 }  // namespace

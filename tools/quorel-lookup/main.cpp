@@ -1,4 +1,4 @@
-// quorel-lookup [--images DIR] [--pretty] [--exact] DATADIR [CODE...]
+// quorel-lookup [--images DIR] [--pretty] [--exact] [--settings INI] DATADIR [CODE...]
 // quorel-lookup --not-found USERSDIR [YYYY-MM-DD]
 //
 // Looks each code up in the shop's tables exactly as the kiosk does (the same
@@ -13,6 +13,9 @@
 // --pretty      one JSON array, indented by one blank a level, instead.
 // --exact       a code that misses is not tried in its other GS1 spellings
 //               (UPC-A, EAN-13, UPC-E, EAN-8), as the kiosk does.
+// --settings INI  the kiosk's settings file: its scale labels (section
+//               Bascula) are read as the kiosk reads them, and a label found
+//               prints its weight or amount as "medida".
 // Without codes it reads them from standard input, one a line, and answers
 // each at once (one JSON line, flushed; --pretty does not apply), so that a
 // script can keep one lookup open: tables replaced on disk meanwhile are
@@ -59,6 +62,7 @@ Fields describe(const std::string& code, const quorel::LookupResult& r) {
   f.emplace_back("existencia", jsonString(kit::toUtf8(d.cExistencias, cp)));
   f.emplace_back("precio", jsonString(kit::toUtf8(d.cPrecio, cp)));
   f.emplace_back("foto", jsonString(kit::toUtf8(d.cFoto, "CP1252")));
+  if (!d.cMedida.empty()) f.emplace_back("medida", jsonString(kit::toUtf8(d.cMedida, cp)));
   return f;
 }
 
@@ -77,7 +81,7 @@ std::string indented(const Fields& f) {
 }
 
 int usage() {
-  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] [--exact] DATADIR [CODE...]\n"
+  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] [--exact] [--settings INI] DATADIR [CODE...]\n"
                "       quorel-lookup --not-found USERSDIR [YYYY-MM-DD]\n";
   return 2;
 }
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
   std::string images;
   bool pretty = false;
   bool exact = false;
+  std::string settingsFile;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     if (args[i] == "--images" && i + 1 < args.size()) {
@@ -126,6 +131,8 @@ int main(int argc, char** argv) {
       pretty = true;
     } else if (args[i] == "--exact") {
       exact = true;
+    } else if (args[i] == "--settings" && i + 1 < args.size()) {
+      settingsFile = args[++i];
     } else if (args[i] == "--") {
       ++i;
       break;
@@ -159,6 +166,11 @@ int main(int argc, char** argv) {
     quorel::ArticleLookup lookup({dataDir, *imagesName, "DBFCDX"});
     quorel::SecondChance second;
     second.lOtherSpellings = !exact;
+    if (!settingsFile.empty()) {
+      std::string why;
+      second.oBascula = quorel::ReadScaleLayout(kit::os::programName(std::string_view(settingsFile)).value_or(settingsFile), &why);
+      if (!why.empty()) std::cerr << "quorel-lookup: scale labels off: " << kit::os::terminalText(why) << "\n";
+    }
     lookup.SetSecondChance(second);
     lookup.Open();
     const auto answer = [&](const std::string& code) {
