@@ -35,8 +35,10 @@ allowed platform/table platform/core/ platform/table/
 allowed platform/sql platform/core/ platform/sql/
 allowed platform/gui platform/core/ platform/gui/
 
-# Without windows: qTools but its dialog modules, and the lookup.
-gui_free=$(sources qTools/Source Quorel/Source/Utilerias.h Quorel/Source/Utilerias.cpp |
+# Without windows: qTools but its dialog modules, the lookup and the
+# counter's window-free modules.
+gui_free=$(sources qTools/Source Quorel/Source/Utilerias.h Quorel/Source/Utilerias.cpp \
+  Quorel/Source/{BarCode,LookupSpellings,NotFoundLog,Promociones,ScaleLabel,Sonido}.{h,cpp} |
   grep -vE 'qTools/Source/(qMessage|qMiscGui)\.')
 while read -r where path; do
   case "$path" in

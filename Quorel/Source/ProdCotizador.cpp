@@ -9,6 +9,7 @@
 #include "platform/gui/Keys.h"
 #include "platform/core/LogDebug.h"
 #include "platform/core/Os.h"
+#include "Quorel/Source/NotFoundLog.h"
 #include "Quorel/Source/ParamDirs.h"
 #include "Quorel/Source/Quorel.h"
 #include "qTools/Source/qMessage.h"
@@ -193,6 +194,42 @@ void TUnitCotizador::CreateForm() {
   oDescripcion->nClrText(kit::clYellow);
   oDescripcion->nClrPane(kit::clGreen);
   oDescripcion->Create();
+
+  // Beside the price's heading: the price below is then per unit.
+  oMedida = new kit::Label(oGroupBox1);
+  oMedida->cName("oMedida");
+  oMedida->SetBounds(170, 2, 272, 30);
+  oMedida->oFont({"Arial", 16, kit::FW_BOLD});
+  oMedida->nClrText(kit::clWhite);
+  oMedida->nClrPane(kit::clGreen);
+  oMedida->nAlignment(kit::TextAlign::Right);
+  oMedida->lVisible(false);
+  oMedida->Create();
+
+  // Over everything below the heading, made last so that it lies on top.
+  oPromocion = new kit::ImageBox(this);
+  oPromocion->cName("oPromocion");
+  oPromocion->SetBounds(0, 70, 724, 421);
+  oPromocion->nAlign(kit::Align::Client);
+  oPromocion->nClrPane(kit::clWhite);
+  oPromocion->nClrPaneEnd(kit::clNavy);
+  oPromocion->nGradient(kit::Gradient::Vertical);
+  oPromocion->lAutoFit(true);
+  oPromocion->lTabStop(false);
+  oPromocion->lVisible(false);
+  oPromocion->Create();
+
+  oTimerPromo = new kit::Timer(this);
+  oTimerPromo->cName("oTimerPromo");
+  oTimerPromo->nInterval(promociones_ ? promociones_->nIntervaloMs : kPromotionIntervalMs);
+  oTimerPromo->OnTimer = kit::bind(this, &TUnitCotizador::TimerPromoTimer);
+  oTimerPromo->Create();
+
+  oTimerSonido = new kit::Timer(this);
+  oTimerSonido->cName("oTimerSonido");
+  oTimerSonido->nInterval(1);
+  oTimerSonido->OnTimer = kit::bind(this, &TUnitCotizador::TimerSonidoTimer);
+  oTimerSonido->Create();
 }
 
 void TUnitCotizador::loadSettings() { qtools::DATAFROMINI(SettingsFile()); }
@@ -212,6 +249,16 @@ void TUnitCotizador::FormBeforeCreate(kit::Form&) {
   // the database the section "SQL" names; the other folders stay.
   lookupSettings_ = {FolderSetting("DIR_Datos"), FolderSetting("DIR_Imagenes"), qtools::QRDD(),
                      kit::trimmed(FolderSetting("SQL_Conexion"))};
+  // Scale labels, when the shop set their layout; a layout that cannot be
+  // used leaves them off and says why in the debug output.
+  std::string why;
+  secondChance_.oBascula = ReadScaleLayout(SettingsFile(), &why);
+  if (!why.empty()) kit::LOGDEBUG(kit::Array{kit::Value("TUnitCotizador: scale labels off:"), kit::Value(why)});
+  promociones_ = ReadPromotionSettings(SettingsFile(), &why);
+  if (!why.empty()) kit::LOGDEBUG(kit::Array{kit::Value("TUnitCotizador: promotions:"), kit::Value(why)});
+  sonido_ = ReadSoundSettings(SettingsFile(), &why);
+  if (!why.empty()) kit::LOGDEBUG(kit::Array{kit::Value("TUnitCotizador: sound:"), kit::Value(why)});
+  if (sonido_.any()) oSonido = MakeSpeakerOutput(sonido_);
 }
 
 // First start: the default session slot "Quorel1", then the section
@@ -251,6 +298,7 @@ void TUnitCotizador::FormCreate(kit::Component&) {
   // "Articulo", "Params" and "ArtSinnm", shared. One that fails is logged and
   // tried again at the next lookup.
   oLookup = std::make_unique<ArticleLookup>(lookupSettings_, this);
+  oLookup->SetSecondChance(secondChance_);
   oLookup->Open();
 }
 
@@ -283,10 +331,15 @@ void TUnitCotizador::FormShow(kit::Form&) {
   if (closing) {
     Close();
     kit::Application().Terminate();
+    return;
   }
+  // Idle from the start: the promotions begin when the display would clear.
+  if (promociones_) oTimer1->lEnabled(true);
 }
 
 std::optional<int> TUnitCotizador::FormKeyDown(kit::Form&, int nKey, int nFlags) {
+  // Any key ends the promotions at once, and counts as the code's first.
+  if (lPromocion()) stopPromotions();
   std::string& pending = cPendingCode();
   if (nKey == kit::VK_RETURN) {
     // Emptied first: the message of an unknown code runs its own loop.
@@ -310,7 +363,26 @@ bool TUnitCotizador::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
   return found;
 }
 
-void TUnitCotizador::CodigoBuscar(std::string_view cCodigo) { present(oLookup->CodigoBuscar(cCodigo)); }
+void TUnitCotizador::CodigoBuscar(std::string_view cCodigo) {
+  const LookupResult r = oLookup->CodigoBuscar(cCodigo);
+  // Logged before the message, which waits for the customer.
+  if (r.outcome == LookupOutcome::NotFound) logNotFound(cCodigo);
+  present(r);
+}
+
+// The day's file of codes not found, beside the activity logs; a failure to
+// write it is the debug output's business, never the customer's.
+void TUnitCotizador::logNotFound(std::string_view cCodigo) {
+  const std::string users = FolderSetting("DIR_Usuarios");
+  if (kit::trimmed(users).empty()) return;
+  kit::guarded(
+      [&] {
+        if (const int rc = LogNotFound(users, cCodigo, kit::Timestamp::now()))
+          kit::LOGDEBUG(kit::Array{kit::Value("TUnitCotizador: codes not found, not written:"), kit::Value(rc),
+                                   kit::Value(NotFoundLogPath(users, kit::Date::today()))});
+      },
+      [](kit::Error& e) { logFailure("TUnitCotizador:", e); });
+}
 
 bool TUnitCotizador::DatosProducto(bool lSi) {
   if (lSi) present(oLookup->Display());
@@ -321,8 +393,15 @@ bool TUnitCotizador::DatosProducto(bool lSi) {
 void TUnitCotizador::present(const LookupResult& r) {
   switch (r.outcome) {
     case LookupOutcome::Blank: break;
-    case LookupOutcome::Found: showProduct(r.display); break;
-    case LookupOutcome::NotFound: stopMessage(kMsgCodigoNoExiste); break;
+    case LookupOutcome::Found:
+      showProduct(r.display);
+      queueSound(Tone::Found, &r.display);
+      break;
+    case LookupOutcome::NotFound:
+      // Heard while the message waits for the customer.
+      queueSound(Tone::NotFound, nullptr);
+      stopMessage(kMsgCodigoNoExiste);
+      break;
     case LookupOutcome::TablesUnavailable:
       logFailure("TUnitCotizador:", r.error);
       stopMessage(kMsgCatalogoNoDisponible);
@@ -336,6 +415,8 @@ void TUnitCotizador::showProduct(const ProductDisplay& d) {
   oUniMed->cText(kit::recode(d.cUniMed, d.cCodePage, "CP1252"));
   oExistencias->cText(d.cExistencias);
   oPrecio->cText(d.cPrecio);
+  oMedida->cText(kit::recode(d.cMedida, d.cCodePage, "CP1252"));
+  oMedida->lVisible(!d.cMedida.empty());
   oImage1->cFileName(d.cFoto);
   // Enabling restarts the full 15 seconds.
   oTimer1->lEnabled(true);
@@ -346,7 +427,79 @@ void TUnitCotizador::Timer1Timer(kit::Timer&) {
   oUniMed->cText("");
   oExistencias->cText("");
   oPrecio->cText("");
+  oMedida->cText("");
+  oMedida->lVisible(false);
   oTimer1->lEnabled(false);
+  startPromotions();
+}
+
+// The sound goes out from the message loop once the labels are painted,
+// never before: the display does not wait for the speaker.
+void TUnitCotizador::queueSound(Tone tone, const ProductDisplay* d) {
+  if (!oSonido || !sonido_.any()) return;
+  pendingTone_.reset();
+  pendingSpeech_.clear();
+  if (sonido_.lTonos) pendingTone_ = tone;
+  if (sonido_.lVoz && d) pendingSpeech_ = SpokenArticle(kit::recode(d->cDescripcion, d->cCodePage, "CP1252"), d->cPrecio);
+  oTimerSonido->lEnabled(true);
+}
+
+void TUnitCotizador::TimerSonidoTimer(kit::Timer&) {
+  oTimerSonido->lEnabled(false);
+  if (!oSonido) return;
+  if (pendingTone_) oSonido->Play(*pendingTone_);
+  if (!pendingSpeech_.empty()) oSonido->Speak(pendingSpeech_);
+  pendingTone_.reset();
+  pendingSpeech_.clear();
+}
+
+bool TUnitCotizador::lPromocion() const { return oPromocion && oPromocion->lVisible(); }
+
+// The pictures are listed afresh at each round, so that a picture added,
+// removed or past its day shows or goes without a restart.
+void TUnitCotizador::startPromotions() {
+  if (!promociones_) return;
+  aPromos_ = PromotionPictures(promociones_->cCarpeta, kit::Date::today());
+  nPromo_ = 0;
+  if (!showPromotion()) return;
+  oTimerPromo->nInterval(promociones_->nIntervaloMs);
+  oTimerPromo->lEnabled(true);
+}
+
+void TUnitCotizador::stopPromotions() {
+  if (oTimerPromo) oTimerPromo->lEnabled(false);
+  if (oPromocion) oPromocion->lVisible(false);
+  aPromos_.clear();
+}
+
+// Shows the picture nPromo_ or, when it does not load, the next that does;
+// with none left in this round, lists them again; false (and promotions
+// off) when no picture can be shown.
+bool TUnitCotizador::showPromotion() {
+  for (int round = 0; round < 2; ++round) {
+    for (; nPromo_ < aPromos_.size(); ++nPromo_) {
+      oPromocion->cFileName(aPromos_[nPromo_]);
+      if (oPromocion->lLoaded()) {
+        oPromocion->lVisible(true);
+        return true;
+      }
+    }
+    if (round == 0) {
+      aPromos_ = PromotionPictures(promociones_->cCarpeta, kit::Date::today());
+      nPromo_ = 0;
+    }
+  }
+  stopPromotions();
+  return false;
+}
+
+void TUnitCotizador::TimerPromoTimer(kit::Timer&) {
+  if (!lPromocion()) {
+    oTimerPromo->lEnabled(false);
+    return;
+  }
+  ++nPromo_;
+  showPromotion();
 }
 
 void TUnitCotizador::stopMessage(const std::string& text) { qtools::QMSGSTOP(text); }

@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/Timer.h"
+#include "Quorel/Source/Promociones.h"
+#include "Quorel/Source/Sonido.h"
 #include "Quorel/Source/Utilerias.h"
 #include "qTools/Source/qUsers.h"
 
@@ -40,6 +43,16 @@ class TUnitCotizador : public kit::Form, public kit::Object {
   void FormShow(kit::Form& oSender);
   std::optional<int> FormKeyDown(kit::Form& oSender, int nKey, int nFlags);
   void Timer1Timer(kit::Timer& oSender);
+  // The next promotion picture.
+  void TimerPromoTimer(kit::Timer& oSender);
+  // Whether promotion pictures are showing.
+  bool lPromocion() const;
+  void TimerSonidoTimer(kit::Timer& oSender);
+
+  // The sound settings read at start-up, and where the sounds go (the
+  // speaker when any sound is set; another output may take its place).
+  const SoundSettings& Sonido() const { return sonido_; }
+  void SetSoundOutput(std::unique_ptr<SoundOutput> output) { oSonido = std::move(output); }
 
   // The characters typed since the last Enter (one for the whole program).
   static std::string& cPendingCode();
@@ -67,6 +80,13 @@ class TUnitCotizador : public kit::Form, public kit::Object {
   kit::Bevel* oBevel3 = nullptr;
   kit::Banner* oBanner1 = nullptr;
   kit::Label* oDescripcion = nullptr;
+  // A scale label's weight or amount; hidden for every other code.
+  kit::Label* oMedida = nullptr;
+  // Promotion pictures while idle (section "Promociones"); hidden otherwise.
+  kit::ImageBox* oPromocion = nullptr;
+  kit::Timer* oTimerPromo = nullptr;
+  // Plays the lookup's sound once the labels are shown (section "Sonido").
+  kit::Timer* oTimerSonido = nullptr;
 
  protected:
   void CreateForm() override;
@@ -75,12 +95,25 @@ class TUnitCotizador : public kit::Form, public kit::Object {
   void loadSettings();
   void firstStart();
   void present(const LookupResult& r);
+  void logNotFound(std::string_view cCodigo);
+  void startPromotions();
+  void queueSound(Tone tone, const ProductDisplay* d);
+  void stopPromotions();
+  bool showPromotion();
   void showProduct(const ProductDisplay& d);
   void stopMessage(const std::string& text);
 
   std::unique_ptr<ArticleLookup> oLookup;
   std::shared_ptr<qtools::QUser> oUser_;
   LookupSettings lookupSettings_;
+  SecondChance secondChance_;
+  std::optional<PromotionSettings> promociones_;
+  std::vector<std::string> aPromos_;  // the pictures of this round
+  std::size_t nPromo_ = 0;            // the one showing
+  SoundSettings sonido_;
+  std::unique_ptr<SoundOutput> oSonido;
+  std::optional<Tone> pendingTone_;   // what the next sound tick plays
+  std::string pendingSpeech_;
 };
 
 // Whether FormKeyDown takes the key into the pending code: letters and

@@ -164,22 +164,41 @@ void SqlArticleRoute::connect() {
   ready_ = true;
 }
 
+std::optional<SqlArticle> SqlArticleRoute::find(const std::string& code) {
+  connect();
+  std::string codigo = code;
+  auto row = article_->First({kit::Value(codigo)});
+  if (!row) {
+    const auto synonym = synonym_->First({kit::Value(code)});
+    if (!synonym) return std::nullopt;
+    codigo = kit::rtrimmed(SearchKey(kit::TOSTRING(asText((*synonym)[0]))));
+    row = article_->First({kit::Value(codigo)});
+    if (!row) return std::nullopt;
+  }
+  if (row->size() != kArticleColumnCount)
+    kit::raise(kit::Error("Articulo gives another set of columns", "SQL:ARTICULO", kit::EG_DATATYPE));
+  return SqlArticle{std::move(codigo), std::move(*row)};
+}
+
+std::optional<SqlArticle> SqlArticleRoute::Find(std::string_view cCodigoSin) {
+  KIT_ROUTINE("ARTI_SEEK");
+  try {
+    // The kiosk's key, 15 positions, whose trailing blanks do not count.
+    return find(kit::rtrimmed(SearchKey(cCodigoSin)));
+  } catch (kit::Error& e) {
+    fail(std::move(e));
+  } catch (...) {
+    drop();
+    throw;
+  }
+}
+
 bool SqlArticleRoute::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
   KIT_ROUTINE("ARTI_SEEK");
   try {
-    connect();
-    // The kiosk's key, 15 positions, whose trailing blanks do not count.
-    const kit::Value key(kit::rtrimmed(lSoftSeek ? kit::trimmed(cCodigoSin) : SearchKey(cCodigoSin)));
-    auto row = article_->First({key});
-    if (!row) {
-      const auto synonym = synonym_->First({key});
-      if (!synonym) return false;
-      row = article_->First({kit::Value(kit::rtrimmed(SearchKey(kit::TOSTRING(asText((*synonym)[0])))))});
-      if (!row) return false;
-    }
-    if (row->size() != kArticleColumnCount)
-      kit::raise(kit::Error("Articulo gives another set of columns", "SQL:ARTICULO", kit::EG_DATATYPE));
-    row_ = std::move(row);
+    auto found = find(kit::rtrimmed(lSoftSeek ? kit::trimmed(cCodigoSin) : SearchKey(cCodigoSin)));
+    if (!found) return false;
+    row_ = std::move(found->row);
     return true;
   } catch (kit::Error& e) {
     fail(std::move(e));

@@ -40,6 +40,13 @@ inline constexpr int kSqlTimeOut = 4;
 // "****" (any letter case, braced values too).
 std::string MaskPassword(std::string_view connect);
 
+// An article a code names: its code in Articulo (blanks after it left out)
+// and its row.
+struct SqlArticle {
+  std::string cCodigo;
+  std::vector<kit::Value> row;
+};
+
 class SqlArticleRoute {
  public:
   SqlArticleRoute(std::string connect, std::string images);
@@ -55,6 +62,11 @@ class SqlArticleRoute {
   // ARTI_SEEK on the database: the article by its code, else by a synonym.
   // A soft seek looks the trimmed code up exactly. Raises kit::Error.
   bool CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek = false);
+  // The article a code names, as an article code or a synonym, without
+  // making it the found one (for the other spellings of a code). Raises
+  // kit::Error.
+  std::optional<SqlArticle> Find(std::string_view cCodigoSin);
+  void Select(std::vector<kit::Value> row) { row_ = std::move(row); }
   // The display of the article the last CodigoSeek found, with the price
   // level read now. Raises kit::Error.
   ProductDisplay DatosProducto();
@@ -64,6 +76,7 @@ class SqlArticleRoute {
 
  private:
   void connect();
+  std::optional<SqlArticle> find(const std::string& code);
   void drop();
   [[noreturn]] void fail(kit::Error e);
   kit::Error masked(kit::Error e) const;

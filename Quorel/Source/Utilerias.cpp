@@ -127,7 +127,8 @@ LookupResult ArticleLookup::unavailable(const kit::Error& e) {
 }
 
 bool ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
-  if (sql_) return sql_->CodigoSeek(cCodigoSin, lSoftSeek);
+  oLectura.reset();
+  if (sql_) return sql_->CodigoSeek(cCodigoSin, lSoftSeek) || (!lSoftSeek && SeekSecondChance(cCodigoSin));
   KIT_ROUTINE("ARTI_SEEK");
   dropReplaced();
   ensureTables();
@@ -140,7 +141,7 @@ bool ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
     KIT_LINE;
     oDBFSinonimos->OrdSetFocus("Sinonimo");
     KIT_LINE;
-    if (!oDBFSinonimos->Seek(key)) return false;
+    if (!oDBFSinonimos->Seek(key)) return !lSoftSeek && SeekSecondChance(cCodigoSin);
     const kit::Value codigo = oDBFSinonimos->Get("CODIGO");
     KIT_LINE;
     return oDBFArticulos->Seek(codigo);
@@ -180,7 +181,12 @@ ProductDisplay DisplayOf(const std::function<kit::Value(const char*)>& field, co
 }
 
 ProductDisplay ArticleLookup::DatosProducto() const {
-  if (sql_) return sql_->DatosProducto();
+  ProductDisplay d = sql_ ? sql_->DatosProducto() : dbfDisplay();
+  if (oLectura) d.cMedida = ScaleText(*oLectura, d.cUniMed);
+  return d;
+}
+
+ProductDisplay ArticleLookup::dbfDisplay() const {
   KIT_ROUTINE("DATOSPRODUCTO");
   if (!isOpen(oDBFArticulos) || !isOpen(oDBFParams))
     kit::raise(kit::Error("Table is not open", "DATOSPRODUCTO", kit::EG_NOTABLE));

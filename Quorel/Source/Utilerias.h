@@ -28,6 +28,7 @@
 #include "platform/table/DataSet.h"
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "Quorel/Source/ScaleLabel.h"
 
 namespace quorel {
 
@@ -63,6 +64,7 @@ struct ProductDisplay {
   std::string cPrecio;            // price with tax, picture "#999,999,999.99"
   std::string cFoto;              // the photo file the image box loads (Windows-1252)
   std::string cCodePage = "CP1252";  // iconv name of the other texts' code page
+  std::string cMedida;            // a scale label's weight or amount; "" for other codes
 };
 
 struct LookupResult {
@@ -77,6 +79,12 @@ struct LookupSettings {
   std::string cImagenes;            // the images folder (DIR_Imagenes), FOTO is joined to it
   std::string cDriver = "DBFCDX";   // the table driver; only "DBFCDX" reads tables
   std::string cConexion{};          // ODBC connection text (SQL_Conexion); set: the database, not cDatos
+};
+
+// What the lookup does with a code the catalogue does not hold.
+struct SecondChance {
+  bool lOtherSpellings = true;          // tries its other GS1 spellings
+  std::optional<ScaleLayout> oBascula;  // the shop's scale labels; none: labels are read as codes
 };
 
 // The search key: the code cut or filled with blanks to exactly 15 positions.
@@ -102,6 +110,7 @@ class ArticleLookup : public kit::Object {
   std::string className() const override { return "ARTICLELOOKUP"; }
 
   const LookupSettings& Settings() const { return settings_; }
+  void SetSecondChance(SecondChance s) { secondChance_ = std::move(s); }
 
   // Makes the data source over the data folder and opens "Articulo",
   // "Params" and "ArtSinnm" on it, shared. A table that fails goes to the
@@ -116,6 +125,18 @@ class ArticleLookup : public kit::Object {
   // first. Raises kit::Error when the tables cannot be opened or read (they
   // are then dropped, to be opened afresh at the next lookup).
   bool CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek = false);
+
+  // A code the catalogue does not hold: a scale label by the layout (its
+  // article by the embedded code; a label whose check digits fail finds
+  // nothing), else the code's other GS1 spellings.
+  bool SeekSecondChance(std::string_view cCodigo);
+
+  // The other spellings of a GS1 code (BarCode's OtherSpellings), tried
+  // when the code itself names neither an article nor a synonym: true when
+  // they name exactly one article, which is then the found one.
+  // Spellings that name two different articles name none: a scanned code
+  // never shows an article it might not be.
+  bool SeekOtherSpellings(std::string_view cCodigo);
 
   // The display of the article oDBFArticulos stands on. Raises kit::Error
   // when a field cannot be read or Params holds no usable price level.
@@ -135,15 +156,28 @@ class ArticleLookup : public kit::Object {
   std::shared_ptr<kit::TDbfDataSet> oDBFArticulos;
   std::shared_ptr<kit::TDbfDataSet> oDBFParams;
   std::shared_ptr<kit::TDbfDataSet> oDBFSinonimos;
+  // What the scale label of the last lookup carried; none for other codes.
+  std::optional<ScaleReading> oLectura;
 
  private:
   kit::Object* owner() { return owner_ ? owner_ : this; }
   void ensureTables();
+  ProductDisplay dbfDisplay() const;
   void dropReplaced();
   void dropTables();
+  // An article a code names, as an article code or a synonym, on either
+  // route: what tells two apart, and where it is. Not yet the found one.
+  struct Candidate {
+    std::string identity;
+    std::uint32_t recno = 0;       // the DBF route's record
+    std::vector<kit::Value> row;   // the SQL route's row
+  };
+  std::optional<Candidate> seekArticle(std::string_view code);
+  void selectArticle(Candidate c);
   LookupResult unavailable(const kit::Error& e);
 
   LookupSettings settings_;
+  SecondChance secondChance_;
   kit::Object* owner_;
   std::unique_ptr<SqlArticleRoute> sql_;  // set when the settings name a database
   std::chrono::steady_clock::time_point lastReplacedCheck_{};

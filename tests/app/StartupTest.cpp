@@ -144,7 +144,8 @@ TEST(WindowDesign, ComponentsHaveTheirPlacesFontsColoursAndTexts) {
   // Fonts named apart: a Font (a string inside) built in the case table
   // trips g++ 12's -Wmaybe-uninitialized in optimised builds.
   const kit::Font none{}, a12{"Arial", 12, kit::FW_NORMAL}, a12b{"Arial", 12, kit::FW_BOLD},
-      a24{"Arial", 24, kit::FW_NORMAL}, a48{"Arial", 48, kit::FW_NORMAL}, times36b{"Times New Roman", 36, kit::FW_BOLD};
+      a24{"Arial", 24, kit::FW_NORMAL}, a48{"Arial", 48, kit::FW_NORMAL}, times36b{"Times New Roman", 36, kit::FW_BOLD},
+      a16b{"Arial", 16, kit::FW_BOLD};
   const std::vector<Case> cases{
       {kiosk.oLabel6, &kiosk, {56, 432, 144, 20}, false, kit::akLeft | kit::akBottom, &a12b, kit::clYellow, "Unidad de Medida:"},
       {kiosk.oUniMed, &kiosk, {60, 457, 138, 22}, false, kit::akLeft | kit::akBottom, &a12, kit::clWhite, ""},
@@ -154,10 +155,14 @@ TEST(WindowDesign, ComponentsHaveTheirPlacesFontsColoursAndTexts) {
       {kiosk.oGroupBox1, &kiosk, {256, 364, 454, 118}, true, kit::akRight | kit::akBottom, &none, 0, ""},
       {kiosk.oLabel5, kiosk.oGroupBox1, {8, 4, 150, 20}, false, kit::akDefault, &a12b, kit::clYellow, "PRECIO CON I.V.A.:"},
       {kiosk.oPrecio, kiosk.oGroupBox1, {16, 36, 426, 70}, false, kit::akDefault, &a48, kit::clWhite, ""},
+      // A scale label's weight beside the price heading, hidden for other codes.
+      {kiosk.oMedida, kiosk.oGroupBox1, {170, 2, 272, 30}, false, kit::akDefault, &a16b, kit::clWhite, ""},
       {kiosk.oBevel1, &kiosk, {0, 0, 724, 70}, true, kit::akDefault, &none, 0, ""},
       {kiosk.oBevel3, kiosk.oBevel1, {0, 0, 724, 70}, true, kit::akDefault, &none, 0, ""},
       {kiosk.oBanner1, kiosk.oBevel3, {0, 0, 724, 70}, true, kit::akDefault, &times36b, kit::clWhite, "CHECADOR DE PRECIOS"},
       {kiosk.oDescripcion, &kiosk, {256, 84, 454, 270}, true, kit::akLeft | kit::akTop | kit::akRight, &a24, kit::clYellow, ""},
+      // The promotion pictures below the heading, hidden until the kiosk is idle.
+      {kiosk.oPromocion, &kiosk, {0, 70, 724, 421}, false, kit::akDefault, &none, 0, ""},
   };
   // Order of creation: the components of each, depth first.
   std::vector<kit::Control*> order;
@@ -198,6 +203,9 @@ TEST(WindowDesign, ComponentsHaveTheirPlacesFontsColoursAndTexts) {
       }
     }
   }
+  EXPECT_FALSE(kiosk.oMedida->lVisible());
+  EXPECT_FALSE(kiosk.oPromocion->lVisible());
+  EXPECT_EQ(kiosk.oPromocion->nAlign(), kit::Align::Client);
   EXPECT_EQ(kiosk.oBevel1->nAlign(), kit::Align::Top);
   EXPECT_EQ(kiosk.oBevel3->nAlign(), kit::Align::Client);
   EXPECT_EQ(kiosk.oBanner1->nAlign(), kit::Align::Client);

@@ -181,12 +181,12 @@ TEST(ShopGenerator, TheDemoShopHasItsFoldersTablesAndSpecialCases) {
       if (kind == "baja") {
         EXPECT_TRUE(art.deleted(byCode.at(code))) << code;
       }
-      if (kind == "inexistente") {
+      if (kind == "inexistente" || kind == "grafia" || kind == "etiqueta") {
         EXPECT_EQ(byCode.count(code), 0u) << code;
       }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"articulo", "baja", "sinonimo", "sinonimo-sin-articulo",
-                                            "sinonimo-de-baja", "inexistente"}));
+                                            "sinonimo-de-baja", "inexistente", "grafia", "etiqueta"}));
   }
 
   o.precioVta = 7;

@@ -1,5 +1,6 @@
-// demophotos DIR: draws the demo shop's product photos (a coloured card with
-// the product's name) and NoImagen.jpg into DIR.
+// demophotos DIR [PROMOS]: draws the demo shop's product photos (a coloured
+// card with the product's name) and NoImagen.jpg into DIR, and with PROMOS
+// the demo's promotion pictures (shown while the kiosk is idle) there.
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -88,11 +89,32 @@ QImage noImage() {
   return image;
 }
 
+// A promotion poster of the kiosk's screen proportions.
+QImage promotion(const QString& heading, const QString& text, const QString& foot, QColor base) {
+  constexpr int w = 960, h = 560;
+  QImage image(w, h, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, w, h);
+  g.setColorAt(0, base.lighter(140));
+  g.setColorAt(1, base.darker(140));
+  p.fillRect(image.rect(), g);
+  p.setPen(Qt::white);
+  p.setFont(QFont("DejaVu Sans", 54, QFont::Bold));
+  p.drawText(QRectF(40, 60, w - 80, 120), Qt::AlignCenter, heading);
+  p.setFont(QFont("DejaVu Sans", 30));
+  p.drawText(QRectF(60, 200, w - 120, 200), Qt::AlignCenter | Qt::TextWordWrap, text);
+  p.setFont(QFont("DejaVu Sans", 18));
+  p.drawText(QRectF(40, h - 110, w - 80, 60), Qt::AlignCenter, foot);
+  p.end();
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: demophotos DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: demophotos DIR [PROMOS]\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -105,5 +127,22 @@ int main(int argc, char** argv) {
   bool ok = save(noImage(), dir + "/NoImagen.jpg");
   for (const shopgen::DemoArticle& a : shopgen::demoArticles())
     if (*a.foto) ok = save(productCard(a), dir + "/" + QString::fromLatin1(a.foto)) && ok;
+  if (argc == 3) {
+    const QString promos = QString::fromLocal8Bit(argv[2]);
+    if (!QDir().mkpath(promos)) {
+      std::fprintf(stderr, "demophotos: cannot make %s\n", argv[2]);
+      return 1;
+    }
+    ok = save(promotion(QStringLiteral("¡Bienvenido!"),
+                        QStringLiteral("Acerque el código de barras del producto al lector y conozca su precio"),
+                        QStringLiteral("Abarrotes La Esperanza"), QColor(0x1B, 0x99, 0x8B)),
+              promos + "/1_bienvenida.jpg") &&
+         ok;
+    ok = save(promotion(QStringLiteral("Oferta de temporada"),
+                        QStringLiteral("Café tostado y molido 400 g\nsegunda pieza a mitad de precio"),
+                        QStringLiteral("Válida hasta el 31 de diciembre de 2026"), QColor(0xD9, 0x8E, 0x04)),
+              promos + "/2_oferta_hasta_2026-12-31.jpg") &&
+         ok;
+  }
   return ok ? 0 : 1;
 }

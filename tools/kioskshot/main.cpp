@@ -1,9 +1,13 @@
-// kioskshot DEMO_DIR OUT.png [CODE] [WIDTHxHEIGHT]
+// kioskshot [--settings FILE] [--idle] DEMO_DIR OUT.png [CODE] [WIDTHxHEIGHT]
 //
 // Starts the kiosk on a shop (DEMO_DIR/Datos, Imagenes) on Qt's offscreen
 // platform with a screen of the size given (1280x800 by default), types the
 // code (7501045123455 by default) and Enter as a scanner would, and saves a
 // picture of the window. Settings and users live in a temporary folder.
+// --settings FILE  sections added to the kiosk's settings file (Bascula,
+//                  Promociones, ...); "@DEMO@" in it stands for DEMO_DIR.
+// --idle           the picture is taken after the display has cleared (the
+//                  clear-display tick), as the kiosk stands idle.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -14,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/gui/Application.h"
 #include "platform/core/CodePage.h"
@@ -26,15 +32,42 @@
 #include "qTools/Source/qUsers.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: kioskshot DEMO_DIR OUT.png [CODE] [WIDTHxHEIGHT]\n");
+  std::string settingsFile;
+  bool idle = false;
+  std::vector<char*> args(argv, argv + argc);
+  while (args.size() > 1 && std::string(args[1]).rfind("--", 0) == 0) {
+    const std::string option = args[1];
+    if (option == "--idle") {
+      idle = true;
+      args.erase(args.begin() + 1);
+    } else if (option == "--settings" && args.size() > 2) {
+      settingsFile = args[2];
+      args.erase(args.begin() + 1, args.begin() + 3);
+    } else {
+      args.assign(1, argv[0]);  // usage
+      break;
+    }
+  }
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: kioskshot [--settings FILE] [--idle] DEMO_DIR OUT.png [CODE] [WIDTHxHEIGHT]\n");
     return 2;
   }
-  const std::string demo = QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString() + "/";
-  const std::string out = argv[2];
-  const std::string code = argc > 3 ? argv[3] : "7501045123455";
+  const std::string demo = QDir(QString::fromLocal8Bit(args[1])).absolutePath().toStdString() + "/";
+  const std::string out = args[2];
+  const std::string code = args.size() > 3 ? args[3] : "7501045123455";
   int width = 1280, height = 800;
-  if (argc > 4 && std::sscanf(argv[4], "%dx%d", &width, &height) != 2) {
+  std::string extra;
+  if (!settingsFile.empty()) {
+    std::ifstream in(settingsFile, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "kioskshot: cannot read %s\n", settingsFile.c_str());
+      return 2;
+    }
+    extra.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string demoName = kit::os::programName(std::string_view(demo)).value_or(demo);
+    for (std::size_t at; (at = extra.find("@DEMO@")) != std::string::npos;) extra.replace(at, 6, demoName);
+  }
+  if (args.size() > 4 && std::sscanf(args[4], "%dx%d", &width, &height) != 2) {
     std::fprintf(stderr, "kioskshot: the size is WIDTHxHEIGHT\n");
     return 2;
   }
@@ -58,7 +91,7 @@ int main(int argc, char** argv) {
     const std::string demoName = kit::os::programName(std::string_view(demo)).value_or(demo);
     std::ofstream(dir + "Quorel.Ini") << "[DIR]\r\nDatos=" << demoName << "Datos/\r\nUsuarios="
                                       << programDir << "Usuarios/\r\nImagenes=" << demoName
-                                      << "Imagenes/\r\n";
+                                      << "Imagenes/\r\n" << extra;
   }
   static quorel::TAppData appData;
   kit::installAppData(&appData);
@@ -87,6 +120,10 @@ int main(int argc, char** argv) {
     }
     kit::sendKey(kiosk.Widget(), kit::VK_RETURN);
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    if (idle) {
+      kiosk.Timer1Timer(*kiosk.oTimer1);
+      for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    }
     const QImage shot = kiosk.Widget()->grab().toImage();
     if (!shot.save(QString::fromStdString(out))) {
       std::fprintf(stderr, "kioskshot: cannot write %s\n", out.c_str());

@@ -1,5 +1,6 @@
-// quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]
-// quorel-lookup [--images DIR] [--pretty] --connect TEXT [CODE...]
+// quorel-lookup [--images DIR] [--pretty] [--exact] [--settings INI] DATADIR [CODE...]
+// quorel-lookup [--images DIR] [--pretty] [--exact] [--settings INI] --connect TEXT [CODE...]
+// quorel-lookup --not-found USERSDIR [YYYY-MM-DD]
 //
 // Looks each code up in the shop's tables exactly as the kiosk does (the same
 // ArticleLookup) and prints what the kiosk would show, one JSON object a
@@ -13,10 +14,19 @@
 // --pretty      one JSON array, indented by one blank a level, instead.
 // --connect TEXT  the tables are in a database (an ODBC connection text, as
 //               the settings' SQL Conexion): "recno" is then null.
+// --exact       a code that misses is not tried in its other GS1 spellings
+//               (UPC-A, EAN-13, UPC-E, EAN-8), as the kiosk does.
+// --settings INI  the kiosk's settings file: its scale labels (section
+//               Bascula) are read as the kiosk reads them, and a label found
+//               prints its weight or amount as "medida".
 // Without codes it reads them from standard input, one a line, and answers
 // each at once (one JSON line, flushed; --pretty does not apply), so that a
 // script can keep one lookup open: tables replaced on disk meanwhile are
 // opened again as the kiosk does.
+// --not-found   the kiosks' codes that found nothing on that day (today by
+//               default), from USERSDIR/Bitacoras, one JSON line a code, the
+//               most scanned first:
+//   {"code": ..., "times": ..., "first": "hh:mm:ss", "last": "hh:mm:ss"}
 // Exit status: 0 when every code was looked up, 3 when the tables could not
 // be read for some code, 2 for a wrong command line.
 #include <filesystem>
@@ -29,6 +39,7 @@
 #include "tools/common/JsonText.h"
 #include "platform/core/Os.h"
 #include "platform/core/Path.h"
+#include "Quorel/Source/NotFoundLog.h"
 #include "Quorel/Source/Utilerias.h"
 
 namespace {
@@ -54,6 +65,7 @@ Fields describe(const std::string& code, const quorel::LookupResult& r) {
   f.emplace_back("existencia", jsonString(kit::toUtf8(d.cExistencias, cp)));
   f.emplace_back("precio", jsonString(kit::toUtf8(d.cPrecio, cp)));
   f.emplace_back("foto", jsonString(kit::toUtf8(d.cFoto, "CP1252")));
+  if (!d.cMedida.empty()) f.emplace_back("medida", jsonString(kit::toUtf8(d.cMedida, cp)));
   return f;
 }
 
@@ -73,10 +85,12 @@ std::string indented(const Fields& f) {
 
 // Looks the codes up (or the lines of standard input when there are none)
 // and prints the answers; the exit status.
-int run(quorel::LookupSettings settings, const std::vector<std::string>& codes, bool pretty) {
+int run(quorel::LookupSettings settings, const quorel::SecondChance& second,
+        const std::vector<std::string>& codes, bool pretty) {
   int status = 0;
   {
     quorel::ArticleLookup lookup(std::move(settings));
+    lookup.SetSecondChance(second);
     lookup.Open();
     const auto answer = [&](const std::string& code) {
       const quorel::LookupResult r = lookup.CodigoBuscar(kit::fromUtf8(code, lookup.CodePage().c_str()));
@@ -102,17 +116,48 @@ int run(quorel::LookupSettings settings, const std::vector<std::string>& codes, 
 }
 
 int usage() {
-  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] DATADIR [CODE...]\n"
-               "       quorel-lookup [--images DIR] [--pretty] --connect TEXT [CODE...]\n";
+  std::cerr << "usage: quorel-lookup [--images DIR] [--pretty] [--exact] [--settings INI] DATADIR [CODE...]\n"
+               "       quorel-lookup [--images DIR] [--pretty] [--exact] [--settings INI] --connect TEXT [CODE...]\n"
+               "       quorel-lookup --not-found USERSDIR [YYYY-MM-DD]\n";
   return 2;
+}
+
+// The day's codes not found, summarised.
+int notFound(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2 || args[0].empty()) return usage();
+  kit::Date day = kit::Date::today();
+  if (args.size() == 2) {
+    const std::string& d = args[1];
+    const bool shaped = d.size() == 10 && d[4] == '-' && d[7] == '-';
+    day = shaped ? kit::Date::fromDtos(d.substr(0, 4) + d.substr(5, 2) + d.substr(8, 2)) : kit::Date();
+    if (day.empty()) return usage();
+  }
+  const std::optional<std::string> users = kit::os::programName(std::string_view(args[0]));
+  if (!users) {
+    std::cerr << "quorel-lookup: " << kit::os::terminalText(kit::os::describeName(std::string_view(args[0])))
+              << ": the name cannot be written in Windows-1252\n";
+    return 2;
+  }
+  for (const quorel::NotFoundCount& c : quorel::SummariseNotFound(quorel::NotFoundLogPath(*users, day))) {
+    std::cout << oneLine({{"code", jsonString(kit::toUtf8(c.cCodigo, "CP1252"))},
+                          {"times", std::to_string(c.nVeces)},
+                          {"first", jsonString(c.cPrimera)},
+                          {"last", jsonString(c.cUltima)}})
+              << '\n';
+  }
+  std::cout << std::flush;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--not-found") return notFound({args.begin() + 1, args.end()});
   std::string images;
   bool pretty = false;
+  bool exact = false;
+  std::string settingsFile;
   std::optional<std::string> connect;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
@@ -123,6 +168,10 @@ int main(int argc, char** argv) {
       connect = args[++i];
     } else if (args[i] == "--pretty") {
       pretty = true;
+    } else if (args[i] == "--exact") {
+      exact = true;
+    } else if (args[i] == "--settings" && i + 1 < args.size()) {
+      settingsFile = args[++i];
     } else if (args[i] == "--") {
       ++i;
       break;
@@ -138,10 +187,17 @@ int main(int argc, char** argv) {
               << ": the name cannot be written in Windows-1252\n";
     return 2;
   }
+  quorel::SecondChance second;
+  second.lOtherSpellings = !exact;
+  if (!settingsFile.empty()) {
+    std::string why;
+    second.oBascula = quorel::ReadScaleLayout(kit::os::programName(std::string_view(settingsFile)).value_or(settingsFile), &why);
+    if (!why.empty()) std::cerr << "quorel-lookup: scale labels off: " << kit::os::terminalText(why) << "\n";
+  }
   if (connect) {
     // The connection text is program text (Windows-1252) like the settings'.
     if (kit::trimmed(*connect).empty()) return usage();
-    return run({"", *imagesName, "DBFCDX", kit::fromUtf8(*connect, "CP1252")},
+    return run({"", *imagesName, "DBFCDX", kit::fromUtf8(*connect, "CP1252")}, second,
                std::vector<std::string>(args.begin() + static_cast<long>(i), args.end()), pretty);
   }
   if (i >= args.size() || args[i].empty()) return usage();
@@ -160,5 +216,5 @@ int main(int argc, char** argv) {
   const std::string dataDir = kit::path::withSeparator(*dataName);
   const std::vector<std::string> codes(args.begin() + static_cast<long>(i) + 1, args.end());
 
-  return run({dataDir, *imagesName, "DBFCDX", ""}, codes, pretty);
+  return run({dataDir, *imagesName, "DBFCDX", ""}, second, codes, pretty);
 }

@@ -136,6 +136,23 @@ const std::vector<DemoArticle>& demoArticles() {
       {ean("750123400233"), "Pantalla LED 55 pulgadas", "PZA", 3,
        {12499.00, 12299.00, 12099.00, 11899.00, 11699.00, 10999.00}, 16, "pantalla-led.jpg", "ELE",
        "Garantía de un año con el fabricante.", ymd(2024, 11, 30), false},
+      // Codes as other bar codes print them: a UPC-A of 12 digits, an EAN-13
+      // stored with its leading 0, a UPC-E of 8 digits and an EAN-8. A
+      // scanner may send each spelled another way (demoSpellings).
+      {"036000291452", "Pañuelos faciales 90 hojas", "PZA", 16, {32.50, 32.00, 31.50, 31.00, 30.50, 29.00}, 16,
+       "panuelos.jpg", "HIG", "", ymd(2025, 1, 10), false},
+      {"0070847811169", "Bebida energética 473 ml", "PZA", 24, {35.00, 34.50, 34.00, 33.50, 33.00, 31.50}, 16,
+       "bebida-energetica.jpg", "BEB", "", ymd(2025, 2, 11), false},
+      {"04252614", "Goma de mascar menta 10 piezas", "PAQ", 60, {12.50, 12.30, 12.00, 11.80, 11.50, 11.00}, 16,
+       "goma-menta.jpg", "ABA", "", ymd(2025, 3, 12), false},
+      {"96385074", "Pila alcalina AA (2 piezas)", "PAQ", 30, {45.00, 44.00, 43.00, 42.00, 41.00, 39.00}, 16,
+       "pila-aa.jpg", "ELE", "", ymd(2025, 4, 13), false},
+      // Sold by weight: the scale prints labels that carry these codes
+      // (demoScaleLabels).
+      {"000101", "Pechuga de pollo", "KG", 18.4, {89.90, 88.00, 87.00, 86.00, 85.00, 82.00}, 0,
+       "pechuga-pollo.jpg", "CAR", "Precio por kilogramo.", ymd(2025, 5, 14), false},
+      {"000102", "Bistec de res", "KG", 9.75, {219.00, 215.00, 212.00, 209.00, 205.00, 199.00}, 0,
+       "bistec-res.jpg", "CAR", "Precio por kilogramo.", ymd(2025, 5, 14), false},
   };
   return list;
 }
@@ -147,6 +164,25 @@ const std::vector<DemoSynonym>& demoSynonyms() {
       {"PLATANO", "4011", "sinonimo"},
       {ean("750999999999"), ean("750000000000"), "sinonimo-sin-articulo"},
       {"CANELA", ean("750123400226"), "sinonimo-de-baja"},
+  };
+  return list;
+}
+
+const std::vector<DemoSpelling>& demoSpellings() {
+  static const std::vector<DemoSpelling> list = {
+      {"0036000291452", "036000291452"},   // the UPC-A as an EAN-13
+      {"070847811169", "0070847811169"},   // the EAN-13 as the UPC-A a scanner sends
+      {"042100005264", "04252614"},        // the UPC-E expanded to its UPC-A
+      {"0042100005264", "04252614"},       // ... and to its EAN-13
+      {"0000096385074", "96385074"},       // the EAN-8 padded to 13 digits
+  };
+  return list;
+}
+
+const std::vector<DemoSpelling>& demoScaleLabels() {
+  static const std::vector<DemoSpelling> list = {
+      {"2000101012504", "000101"},  // 1.250 kg of chicken breast
+      {"2000102007509", "000102"},  // 0.750 kg of beef steak
   };
   return list;
 }
@@ -247,6 +283,8 @@ void writeDemoShop(const std::string& dir, const DemoOptions& options) {
     list << a.codigo << '\t' << (a.deleted ? "baja" : "articulo") << '\t' << a.descrip << '\n';
   for (const DemoSynonym& s : demoSynonyms())
     list << s.sinonimo << '\t' << s.what << '\t' << describe(s.codigo) << '\n';
+  for (const DemoSpelling& s : demoSpellings()) list << s.spelling << '\t' << "grafia" << '\t' << describe(s.codigo) << '\n';
+  for (const DemoSpelling& s : demoScaleLabels()) list << s.spelling << '\t' << "etiqueta" << '\t' << describe(s.codigo) << '\n';
   list << ean("750000000017") << '\t' << "inexistente" << '\t' << '\n';
   if (!list) dbfw::fail("cannot write the list of demo codes", (root / "codigos-demo.txt").string(), kit::EG_WRITE);
 }

@@ -38,7 +38,19 @@ struct DemoSynonym {
   const char* what;  // what the synonym shows off
 };
 
+// Another spelling of a demo article's bar code, as a scanner may send it
+// (kind "grafia" in codigos-demo.txt).
+struct DemoSpelling {
+  std::string spelling;
+  std::string codigo;  // the article's code as the table holds it
+};
+
 const std::vector<DemoArticle>& demoArticles();
+const std::vector<DemoSpelling>& demoSpellings();
+// Scale labels of the demo's articles sold by weight, in the common Mexican
+// layout: prefix 2, the article's code in digits 2 to 7, the weight in grams
+// in digits 8 to 12, the EAN-13 check digit (kind "etiqueta").
+const std::vector<DemoSpelling>& demoScaleLabels();
 const std::vector<DemoSynonym>& demoSynonyms();
 // Background colour (0xRRGGBB) of the demo photos of a product line.
 std::uint32_t lineColour(const std::string& linea);
