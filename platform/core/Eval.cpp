@@ -1,7 +1,6 @@
 #include "platform/core/Eval.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -9,7 +8,7 @@
 
 #include "platform/core/AppData.h"
 #include "platform/core/Error.h"
-#include "platform/core/ExprLexer.h"
+#include "platform/core/ExprParser.h"
 
 namespace kit {
 
@@ -115,352 +114,16 @@ Value callRoutine(std::string_view name, const std::vector<Value>& args) {
   return fn(args);
 }
 
-// ---------------------------------------------------------------- tokens (ExprLexer.h)
+// ---------------------------------------------------------------- evaluation of the tree (ExprParser.h)
 
 namespace {
 
-// Deeper expressions than this are refused rather than risk the stack.
-constexpr int kMaxDepth = 200;
-
-using Tok = ExprTok;
-using Token = ExprToken;
-
-// ---------------------------------------------------------------- tree
-
-enum class Op {
-  Literal, Param, UnknownVar, Named, ArrayLit, MapLit, Block, Index, Call, Iif,
-  Neg, Not, And, Or, Add, Sub, Mul, Div, Mod, Pow,
-  Equal, ExactEqual, NotEqual, Less, LessEq, Greater, GreaterEq, Contains,
-};
-
-struct Node;
-using NodePtr = std::shared_ptr<const Node>;
-
-struct Node : std::enable_shared_from_this<Node> {
-  Op op = Op::Literal;
-  Value literal;
-  std::string name;      // named value, routine, unknown variable
-  int up = 0;            // Param: closure levels to go out
-  std::size_t slot = 0;  // Param: position among the closure's parameters
-  std::size_t params = 0;  // Block: count of parameters
-  std::string source;    // Block: its text
-  std::vector<NodePtr> kids;
-  int depth = 1;
-};
+using NodePtr = std::shared_ptr<const ExprNode>;  // a node, owning the tree it is part of
 
 struct Env {
   std::vector<Value> args;
   std::shared_ptr<const Env> outer;
 };
-
-std::shared_ptr<Node> make(Op op, std::vector<NodePtr> kids = {}) {
-  auto n = std::make_shared<Node>();
-  n->op = op;
-  for (const NodePtr& k : kids) n->depth = std::max(n->depth, k->depth + 1);
-  n->kids = std::move(kids);
-  return n;
-}
-
-// ---------------------------------------------------------------- parser
-
-class Parser {
- public:
-  Parser(std::string_view src, bool literalsOnly = false)
-      : src_(src), toks_(lexExpression(src)), literalsOnly_(literalsOnly) {}
-
-  NodePtr wholeExpression() {
-    NodePtr e = expression();
-    if (peek().type != Tok::End) syntaxError("unexpected text after the expression");
-    return e;
-  }
-
-  NodePtr wholeBlock() {
-    if (!isPunct("{") || !isPunct("|", 1)) syntaxError("a closure must start with {|");
-    NodePtr b = primary();
-    if (peek().type != Tok::End) syntaxError("unexpected text after the closure");
-    return b;
-  }
-
- private:
-  const Token& peek(std::size_t ahead = 0) const {
-    return toks_[std::min(pos_ + ahead, toks_.size() - 1)];
-  }
-  bool isPunct(const char* p, std::size_t ahead = 0) const {
-    return peek(ahead).type == Tok::Punct && peek(ahead).text == p;
-  }
-  bool accept(const char* p) {
-    if (!isPunct(p)) return false;
-    ++pos_;
-    return true;
-  }
-  void expect(const char* p) {
-    if (!accept(p)) syntaxError((std::string("'") + p + "' expected").c_str());
-  }
-
-  struct DepthGuard {
-    Parser& p;
-    explicit DepthGuard(Parser& parser) : p(parser) {
-      if (++p.depth_ > kMaxDepth) p.syntaxError("expression too deep");
-    }
-    ~DepthGuard() { --p.depth_; }
-  };
-
-  NodePtr checked(NodePtr n) {
-    if (n->depth > kMaxDepth * 4) syntaxError("expression too long");
-    return n;
-  }
-
-  NodePtr expression() {
-    DepthGuard guard(*this);
-    NodePtr left = conjunction();
-    while (peek().type == Tok::Or) {
-      ++pos_;
-      left = checked(make(Op::Or, {left, conjunction()}));
-    }
-    return left;
-  }
-
-  NodePtr conjunction() {
-    NodePtr left = negation();
-    while (peek().type == Tok::And) {
-      ++pos_;
-      left = checked(make(Op::And, {left, negation()}));
-    }
-    return left;
-  }
-
-  NodePtr negation() {
-    if (peek().type == Tok::Not) {
-      DepthGuard guard(*this);
-      ++pos_;
-      return make(Op::Not, {negation()});
-    }
-    return relation();
-  }
-
-  NodePtr relation() {
-    static constexpr struct {
-      const char* text;
-      Op op;
-    } kOps[] = {{"==", Op::ExactEqual}, {"=", Op::Equal},    {"!=", Op::NotEqual},
-                {"<>", Op::NotEqual},   {"#", Op::NotEqual}, {"<=", Op::LessEq},
-                {">=", Op::GreaterEq},  {"<", Op::Less},     {">", Op::Greater},
-                {"$", Op::Contains}};
-    NodePtr left = additive();
-    for (;;) {
-      const auto* found = std::find_if(std::begin(kOps), std::end(kOps),
-                                       [&](const auto& o) { return isPunct(o.text); });
-      if (found == std::end(kOps)) return left;
-      ++pos_;
-      left = checked(make(found->op, {left, additive()}));
-    }
-  }
-
-  NodePtr additive() {
-    NodePtr left = multiplicative();
-    for (;;) {
-      if (accept("+"))
-        left = checked(make(Op::Add, {left, multiplicative()}));
-      else if (accept("-"))
-        left = checked(make(Op::Sub, {left, multiplicative()}));
-      else
-        return left;
-    }
-  }
-
-  NodePtr multiplicative() {
-    NodePtr left = power();
-    for (;;) {
-      if (accept("*"))
-        left = checked(make(Op::Mul, {left, power()}));
-      else if (accept("/"))
-        left = checked(make(Op::Div, {left, power()}));
-      else if (accept("%"))
-        left = checked(make(Op::Mod, {left, power()}));
-      else
-        return left;
-    }
-  }
-
-  NodePtr power() {
-    NodePtr left = unary();
-    while (accept("^") || accept("**")) left = checked(make(Op::Pow, {left, unary()}));
-    return left;
-  }
-
-  NodePtr unary() {
-    if (isPunct("-") || isPunct("+")) {
-      DepthGuard guard(*this);
-      const bool minus = isPunct("-");
-      ++pos_;
-      NodePtr operand = unary();
-      return minus ? make(Op::Neg, {operand}) : operand;
-    }
-    return postfix();
-  }
-
-  NodePtr postfix() {
-    NodePtr n = primary();
-    while (accept("[")) {
-      do n = checked(make(Op::Index, {n, expression()}));
-      while (accept(","));
-      expect("]");
-    }
-    return n;
-  }
-
-  // The items of a list up to `close`; an empty position is NIL.
-  std::vector<NodePtr> items(const char* close) {
-    std::vector<NodePtr> out;
-    if (accept(close)) return out;
-    for (;;) {
-      if (isPunct(",") || isPunct(close))
-        out.push_back(literal(Value()));
-      else
-        out.push_back(expression());
-      if (accept(close)) return out;
-      expect(",");
-    }
-  }
-
-  static NodePtr literal(Value v) {
-    auto n = std::make_shared<Node>();
-    n->op = Op::Literal;
-    n->literal = std::move(v);
-    return n;
-  }
-
-  NodePtr primary() {
-    DepthGuard guard(*this);
-    const Token& t = peek();
-    switch (t.type) {
-      case Tok::Number: ++pos_; return literal(t.number);
-      case Tok::Text: ++pos_; return literal(t.text);
-      case Tok::True: ++pos_; return literal(true);
-      case Tok::False: ++pos_; return literal(false);
-      case Tok::Ident: return identifier();
-      case Tok::Punct:
-        if (accept("(")) {
-          NodePtr e = expression();
-          expect(")");
-          return e;
-        }
-        if (isPunct("{")) return brace();
-        break;
-      default: break;
-    }
-    syntaxError(t.type == Tok::End ? "unexpected end" : "unexpected token");
-  }
-
-  NodePtr identifier() {
-    const std::string name = peek().text;
-    ++pos_;
-    if (name == "NIL") return literal(Value());
-    if (literalsOnly_) syntaxError("only literals are allowed");
-    if (name == "APPDATA" && accept(":")) {
-      if (peek().type != Tok::Ident) syntaxError("name expected after AppData:");
-      auto n = std::make_shared<Node>();
-      n->op = Op::Named;
-      n->name = peek().text;
-      ++pos_;
-      return n;
-    }
-    if (accept("(")) {
-      std::vector<NodePtr> args = items(")");
-      if (name == "IIF" || name == "IF") {
-        if (args.size() != 3) syntaxError("IIF takes three arguments");
-        return make(Op::Iif, std::move(args));
-      }
-      auto n = make(Op::Call, std::move(args));
-      n->name = name;
-      return n;
-    }
-    // A parameter of this closure or of one that encloses it.
-    for (std::size_t level = scopes_.size(); level-- > 0;) {
-      const auto& names = scopes_[level];
-      const auto it = std::find(names.begin(), names.end(), name);
-      if (it != names.end()) {
-        auto n = std::make_shared<Node>();
-        n->op = Op::Param;
-        n->up = static_cast<int>(scopes_.size() - 1 - level);
-        n->slot = static_cast<std::size_t>(it - names.begin());
-        return n;
-      }
-    }
-    auto n = std::make_shared<Node>();
-    n->op = Op::UnknownVar;
-    n->name = name;
-    return n;
-  }
-
-  NodePtr brace() {
-    const std::size_t start = peek().pos;
-    expect("{");
-    if (literalsOnly_ && isPunct("|")) syntaxError("only literals are allowed");
-    if (accept("|")) {
-      std::vector<std::string> names;
-      if (!accept("|")) {
-        for (;;) {
-          if (peek().type != Tok::Ident) syntaxError("parameter name expected");
-          names.push_back(peek().text);
-          ++pos_;
-          if (accept("|")) break;
-          expect(",");
-        }
-      }
-      scopes_.push_back(names);
-      std::vector<NodePtr> body;
-      if (!accept("}")) {
-        for (;;) {
-          body.push_back(expression());
-          if (accept("}")) break;
-          expect(",");
-        }
-      }
-      scopes_.pop_back();
-      auto n = make(Op::Block, std::move(body));
-      n->params = names.size();
-      const std::size_t end = toks_[pos_ - 1].pos + 1;
-      n->source = std::string(src_.substr(start, end - start));
-      return n;
-    }
-    if (accept("=>")) {
-      expect("}");
-      return make(Op::MapLit);
-    }
-    if (accept("}")) return make(Op::ArrayLit);
-    NodePtr first = expression();
-    if (accept("=>")) {
-      std::vector<NodePtr> kids{first, expression()};
-      while (accept(",")) {
-        kids.push_back(expression());
-        expect("=>");
-        kids.push_back(expression());
-      }
-      expect("}");
-      return checked(make(Op::MapLit, std::move(kids)));
-    }
-    std::vector<NodePtr> kids{first};
-    if (!accept("}")) {
-      expect(",");
-      for (NodePtr& k : items("}")) kids.push_back(std::move(k));
-    }
-    return checked(make(Op::ArrayLit, std::move(kids)));
-  }
-
-  [[noreturn]] void syntaxError(const char* what) const {
-    raise(Error(std::string("Syntax error: ") + what, std::string(src_), EG_SYNTAX));
-  }
-
-  std::string_view src_;
-  std::vector<Token> toks_;
-  std::size_t pos_ = 0;
-  int depth_ = 0;
-  std::vector<std::vector<std::string>> scopes_;
-  bool literalsOnly_ = false;
-};
-
-// ---------------------------------------------------------------- evaluation
 
 int sumDecimals(int a, int b) { return std::min(a + b, 16); }
 
@@ -489,19 +152,19 @@ Value subtract(const Value& a, const Value& b) {
   argumentError("-", {a, b});
 }
 
-Value arithmetic(Op op, const Value& a, const Value& b) {
+Value arithmetic(ExprOp op, const Value& a, const Value& b) {
   if (!a.isNumber() || !b.isNumber())
-    argumentError(op == Op::Mul ? "*" : op == Op::Div ? "/" : op == Op::Mod ? "%" : "^", {a, b});
+    argumentError(op == ExprOp::Mul ? "*" : op == ExprOp::Div ? "/" : op == ExprOp::Mod ? "%" : "^", {a, b});
   const double x = a.asNumber(), y = b.asNumber();
   switch (op) {
-    case Op::Mul: return Value::number(x * y, sumDecimals(a.decimals(), b.decimals()));
-    case Op::Div: {
+    case ExprOp::Mul: return Value::number(x * y, sumDecimals(a.decimals(), b.decimals()));
+    case ExprOp::Div: {
       if (y == 0) return Value(0);  // as the guarded block does: the step goes on
       const double r = x / y;
       const bool whole = std::trunc(r) == r && a.decimals() == 0 && b.decimals() == 0;
       return Value::number(r, whole ? 0 : kDefaultDecimals);
     }
-    case Op::Mod:
+    case ExprOp::Mod:
       if (y == 0) return Value(0);
       return Value::number(std::fmod(x, y), std::max(a.decimals(), b.decimals()));
     default: return Value(std::pow(x, y));
@@ -519,7 +182,8 @@ bool logical(const Value& v, const char* op) {
   return v.asLogical();
 }
 
-Value eval(const Node& n, const std::shared_ptr<const Env>& env);
+// Evaluates node n of the tree `tree` keeps (closures made on the way keep it too).
+Value eval(const ExprNode& n, const std::shared_ptr<const Env>& env, const NodePtr& tree);
 
 Value makeClosure(const NodePtr& block, const std::shared_ptr<const Env>& env) {
   Closure c;
@@ -528,10 +192,10 @@ Value makeClosure(const NodePtr& block, const std::shared_ptr<const Env>& env) {
       [block, env](const std::vector<Value>& args) {
         auto inner = std::make_shared<Env>();
         inner->args = args;
-        if (inner->args.size() < block->params) inner->args.resize(block->params);
+        if (inner->args.size() < block->params.size()) inner->args.resize(block->params.size());
         inner->outer = env;
         Value result;
-        for (const NodePtr& k : block->kids) result = eval(*k, inner);
+        for (const ExprNode& k : block->kids) result = eval(k, inner, block);
         return result;
       });
   return c;
@@ -551,91 +215,108 @@ Value index(const Value& container, const Value& key) {
   argumentError("[]", {container, key});
 }
 
-Value eval(const Node& n, const std::shared_ptr<const Env>& env) {
-  auto kid = [&](std::size_t i) { return eval(*n.kids[i], env); };
+Value evalUnary(const ExprNode& n, const std::shared_ptr<const Env>& env, const NodePtr& tree) {
+  const Value v = eval(n.kids[0], env, tree);
   switch (n.op) {
-    case Op::Literal: return n.literal;
-    case Op::Param: {
+    case ExprOp::Neg:
+      if (!v.isNumber()) argumentError("-", {v, Value()});
+      return Value::number(-v.asNumber(), v.decimals());
+    case ExprOp::Not: return !logical(v, ".NOT.");
+    default: return v;  // unary +
+  }
+}
+
+Value evalBinary(const ExprNode& n, const std::shared_ptr<const Env>& env, const NodePtr& tree) {
+  auto side = [&](std::size_t i) { return eval(n.kids[i], env, tree); };
+  switch (n.op) {
+    case ExprOp::And: return logical(side(0), ".AND.") && logical(side(1), ".AND.");
+    case ExprOp::Or: return logical(side(0), ".OR.") || logical(side(1), ".OR.");
+    case ExprOp::Add: return add(side(0), side(1));
+    case ExprOp::Sub: return subtract(side(0), side(1));
+    case ExprOp::Mul:
+    case ExprOp::Div:
+    case ExprOp::Mod:
+    case ExprOp::Pow: return arithmetic(n.op, side(0), side(1));
+    case ExprOp::Equal: return looseEquals(side(0), side(1));
+    case ExprOp::ExactEqual: return exactEquals(side(0), side(1));
+    case ExprOp::NotEqual: return !looseEquals(side(0), side(1));
+    case ExprOp::Less: return compareValues(side(0), side(1)) < 0;
+    case ExprOp::LessEq: return compareValues(side(0), side(1)) <= 0;
+    case ExprOp::Greater: return compareValues(side(0), side(1)) > 0;
+    case ExprOp::GreaterEq: return compareValues(side(0), side(1)) >= 0;
+    case ExprOp::Contains: {
+      const Value a = side(0), b = side(1);
+      if (!a.isText() || !b.isText()) argumentError("$", {a, b});
+      return b.asText().find(a.asText()) != std::string::npos;
+    }
+    default: break;
+  }
+  raise(Error("Syntax error: unknown operator", "", EG_SYNTAX));
+}
+
+Value eval(const ExprNode& n, const std::shared_ptr<const Env>& env, const NodePtr& tree) {
+  auto sub = [&](std::size_t i) { return eval(n.kids[i], env, tree); };
+  switch (n.kind) {
+    case ExprKind::Literal: return n.value;
+    case ExprKind::Param: {
       const Env* e = env.get();
       for (int i = 0; i < n.up && e; ++i) e = e->outer.get();
       return e && n.slot < e->args.size() ? e->args[n.slot] : Value();
     }
-    case Op::UnknownVar: raise(Error("Variable does not exist", n.name, EG_NOVAR));
-    case Op::Named: return AppData().get(n.name);
-    case Op::ArrayLit: {
+    case ExprKind::Name: raise(Error("Variable does not exist", n.name, EG_NOVAR));
+    case ExprKind::AppValue: return AppData().get(n.name);
+    case ExprKind::Array: {
       Array a;
-      for (std::size_t i = 0; i < n.kids.size(); ++i) a.append(kid(i));
+      for (std::size_t i = 0; i < n.kids.size(); ++i) a.append(sub(i));
       return a;
     }
-    case Op::MapLit: {
+    case ExprKind::Map: {
       Map m;
       for (std::size_t i = 0; i + 1 < n.kids.size(); i += 2) {
-        const Value key = kid(i);
+        const Value key = sub(i);
         if (key.isArray() || key.isMap() || key.isClosure() || key.isObject() || key.isNil())
           argumentError("=>", {key, Value()});
-        m.set(key, kid(i + 1));
+        m.set(key, sub(i + 1));
       }
       return m;
     }
-    case Op::Block: return makeClosure(n.shared_from_this(), env);  // owns its body
-    case Op::Index: return index(kid(0), kid(1));
-    case Op::Call: {
+    case ExprKind::Closure: return makeClosure(NodePtr(tree, &n), env);  // keeps the tree of its body
+    case ExprKind::Index: return index(sub(0), sub(1));
+    case ExprKind::Call: {
       std::vector<Value> args;
       args.reserve(n.kids.size());
-      for (std::size_t i = 0; i < n.kids.size(); ++i) args.push_back(kid(i));
+      for (std::size_t i = 0; i < n.kids.size(); ++i) args.push_back(sub(i));
       return callRoutine(n.name, args);
     }
-    case Op::Iif: return logical(kid(0), "IIF") ? kid(1) : kid(2);
-    case Op::Neg: {
-      const Value v = kid(0);
-      if (!v.isNumber()) argumentError("-", {v, Value()});
-      return Value::number(-v.asNumber(), v.decimals());
-    }
-    case Op::Not: return !logical(kid(0), ".NOT.");
-    case Op::And: return logical(kid(0), ".AND.") && logical(kid(1), ".AND.");
-    case Op::Or: return logical(kid(0), ".OR.") || logical(kid(1), ".OR.");
-    case Op::Add: return add(kid(0), kid(1));
-    case Op::Sub: return subtract(kid(0), kid(1));
-    case Op::Mul:
-    case Op::Div:
-    case Op::Mod:
-    case Op::Pow: return arithmetic(n.op, kid(0), kid(1));
-    case Op::Equal: return looseEquals(kid(0), kid(1));
-    case Op::ExactEqual: return exactEquals(kid(0), kid(1));
-    case Op::NotEqual: return !looseEquals(kid(0), kid(1));
-    case Op::Less: return compareValues(kid(0), kid(1)) < 0;
-    case Op::LessEq: return compareValues(kid(0), kid(1)) <= 0;
-    case Op::Greater: return compareValues(kid(0), kid(1)) > 0;
-    case Op::GreaterEq: return compareValues(kid(0), kid(1)) >= 0;
-    case Op::Contains: {
-      const Value a = kid(0), b = kid(1);
-      if (!a.isText() || !b.isText()) argumentError("$", {a, b});
-      return b.asText().find(a.asText()) != std::string::npos;
-    }
+    case ExprKind::Iif: return logical(sub(0), "IIF") ? sub(1) : sub(2);
+    case ExprKind::Unary: return evalUnary(n, env, tree);
+    case ExprKind::Binary: return evalBinary(n, env, tree);
+    case ExprKind::AliasField:
+    case ExprKind::Date:
+    case ExprKind::Unreadable:
+    case ExprKind::Missing: break;  // the index-key grammar's only
   }
-  return Value();
+  raise(Error("Syntax error: not an expression of the evaluator", n.name, EG_SYNTAX));
 }
+
+NodePtr own(ExprNode tree) { return std::make_shared<const ExprNode>(std::move(tree)); }
 
 }  // namespace
 
 Closure compileBlock(std::string_view text) {
-  Parser parser(text);
-  const NodePtr block = parser.wholeBlock();
-  Closure c = makeClosure(block, nullptr).asClosure();
+  Closure c = makeClosure(own(parseClosure(text)), nullptr).asClosure();
   c.source = std::string(trimmed(text));
   return c;
 }
 
 Value evaluate(std::string_view text) {
-  Parser parser(text);
-  const NodePtr tree = parser.wholeExpression();
-  return eval(*tree, nullptr);
+  const NodePtr tree = own(parseExpression(text, ExprMode::Full).root);
+  return eval(*tree, nullptr, tree);
 }
 
 Value evaluateLiterals(std::string_view text) {
-  Parser parser(text, true);
-  const NodePtr tree = parser.wholeExpression();
-  return eval(*tree, nullptr);
+  const NodePtr tree = own(parseExpression(text, ExprMode::Literals).root);
+  return eval(*tree, nullptr, tree);
 }
 
 }  // namespace kit

@@ -2,14 +2,15 @@
 // + 'x' }" into closures, and the registry of routines that such expressions
 // may call by name.
 //
-// Expressions: numbers (their written decimals kept), texts in double or single
-// quotes, .T. .F. NIL, arrays {1, 2}, maps {"a" => 1} and { => }, closures
-// {|a, b| a + b}, named values AppData:Name, the closure's parameters,
-// x[i] on arrays and maps, + - * / % ^ (division by zero gives 0),
-// = == != <> # < <= > >= $, .AND. .OR. .NOT. !, IIF(c, a, b), and calls of
-// registered routines. Nothing else: no assignment, no commands, no outside
-// code. A syntax error raises kit::Error with GENCODE EG_SYNTAX when the text
-// is compiled; other failures are raised when the closure runs.
+// Expressions (the full grammar of ExprParser.h): numbers (their written
+// decimals kept), texts in double or single quotes, .T. .F. NIL, arrays
+// {1, 2}, maps {"a" => 1} and { => }, closures {|a, b| a + b}, named values
+// AppData:Name, the closure's parameters, x[i] on arrays and maps,
+// + - * / % ^ (division by zero gives 0), = == != <> # < <= > >= $, .AND.
+// .OR. .NOT. !, IIF(c, a, b), and calls of registered routines. Nothing
+// else: no assignment, no commands, no outside code. A syntax error raises
+// kit::Error with GENCODE EG_SYNTAX when the text is compiled; other
+// failures are raised when the closure runs.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,6 @@
-// The one lexer of xBase expressions: the evaluator's (Eval.cpp), the index
-// engine's key expressions (platform/table IndexKey.cpp) and the table
-// writer's key and FOR expressions (tools/dbfwriter KeyExpression.cpp) all
-// read their texts with it.
+// The one lexer of xBase expressions: the one parser (ExprParser.h) reads
+// every expression with it, the evaluator's (Strict) and the index keys and
+// FOR conditions other programs and the table writer write (Tolerant).
 //
 // Tokens: numbers, texts in double or single quotes, names (upper-cased),
 // .T. .F. .Y. .N. .AND. .OR. .NOT. (any case; ! is .NOT. too) and

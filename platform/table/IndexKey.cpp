@@ -13,7 +13,7 @@
 #include "platform/table/ByteOrder.h"
 #include "platform/core/CodePage.h"
 #include "platform/table/DbfFile.h"
-#include "platform/core/ExprLexer.h"
+#include "platform/core/ExprParser.h"
 #include "platform/table/TableError.h"
 
 namespace kit::table {
@@ -29,10 +29,8 @@ int keyField(const DbfHeader& h, std::string_view name) {
   return i < 0 && name.size() > 10 ? h.fieldIndex(name.substr(0, 10)) : i;
 }
 
-using Token = ExprToken;
-
 // Key expressions as other programs wrote them: read without ever raising.
-std::vector<Token> tokenize(std::string_view s) { return lexExpression(s, ExprLexMode::Tolerant); }
+ExprParse parseKey(std::string_view expression) { return parseExpression(expression, ExprMode::IndexKey); }
 
 char fieldTypeLetter(const DbfField& f) {
   switch (f.type) {
@@ -75,142 +73,49 @@ char functionType(const std::string& name, const std::vector<char>& args) {
   return '?';
 }
 
-// Recursive descent over the tokens, computing types only.
-class TypeParser {
- public:
-  TypeParser(std::vector<Token> tokens, const DbfHeader& header) : t_(std::move(tokens)), h_(header) {}
+char fieldType(const DbfHeader& h, const std::string& name) {
+  const int i = keyField(h, name);
+  return i < 0 ? '?' : fieldTypeLetter(h.fields[static_cast<std::size_t>(i)]);
+}
 
-  char parse() {
-    const char type = orExpr();
-    return is(ExprTok::End) ? type : '?';
-  }
-
- private:
-  const Token& peek() const { return t_[i_]; }
-  Token next() { return t_[i_ < t_.size() - 1 ? i_++ : i_]; }
-  bool isOp(const char* op) const { return peek().type == ExprTok::Punct && peek().text == op; }
-  bool is(ExprTok type) const { return peek().type == type; }
-
-  char orExpr() {
-    char t = andExpr();
-    while (is(ExprTok::Or)) {
-      next();
-      andExpr();
-      t = 'L';
+// The type a node yields: that of its field or function, or of its left
+// operand for + and - (a date less a date is a number).
+char nodeType(const ExprNode& n, const DbfHeader& h) {
+  switch (n.kind) {
+    case ExprKind::Literal:
+      return n.value.isNumber() ? 'N' : n.value.isText() ? 'C' : n.value.isLogical() ? 'L' : '?';
+    case ExprKind::Date: return 'D';
+    case ExprKind::Name:
+    case ExprKind::AliasField: return fieldType(h, n.name);
+    case ExprKind::Call:
+    case ExprKind::Iif: {
+      std::vector<char> args;
+      for (const ExprNode& k : n.kids) args.push_back(nodeType(k, h));
+      return functionType(n.name, args);
     }
-    return t;
-  }
-  char andExpr() {
-    char t = notExpr();
-    while (is(ExprTok::And)) {
-      next();
-      notExpr();
-      t = 'L';
-    }
-    return t;
-  }
-  char notExpr() {
-    if (is(ExprTok::Not)) {
-      next();
-      notExpr();
-      return 'L';
-    }
-    return compareExpr();
-  }
-  char compareExpr() {
-    char t = addExpr();
-    static const char* ops[] = {"=", "==", "!=", "<>", "#", "<", ">", "<=", ">=", "$"};
-    for (const char* op : ops) {
-      if (isOp(op)) {
-        next();
-        addExpr();
-        return 'L';
+    case ExprKind::Unary: return n.op == ExprOp::Not ? 'L' : 'N';
+    case ExprKind::Binary:
+      switch (n.op) {
+        case ExprOp::Add: return nodeType(n.kids[0], h);
+        case ExprOp::Sub: {
+          const char left = nodeType(n.kids[0], h);
+          return left == 'D' && nodeType(n.kids[1], h) == 'D' ? 'N' : left;
+        }
+        case ExprOp::Mul:
+        case ExprOp::Div:
+        case ExprOp::Mod:
+        case ExprOp::Pow: return 'N';
+        default: return 'L';  // .AND. .OR. and comparisons
       }
-    }
-    return t;
+    default: return '?';
   }
-  char addExpr() {
-    char t = mulExpr();
-    while (isOp("+") || isOp("-")) {
-      const bool minus = peek().text == "-";
-      next();
-      const char r = mulExpr();
-      if (t == 'D' && r == 'D' && minus) t = 'N';
-    }
-    return t;
-  }
-  char mulExpr() {
-    char t = unary();
-    while (isOp("*") || isOp("/") || isOp("%") || isOp("^") || isOp("**")) {
-      next();
-      unary();
-      t = 'N';
-    }
-    return t;
-  }
-  char unary() {
-    if (isOp("-") || isOp("+")) {
-      next();
-      unary();
-      return 'N';
-    }
-    return primary();
-  }
-  char primary() {
-    const Token tok = next();
-    switch (tok.type) {
-      case ExprTok::Number: return 'N';
-      case ExprTok::Text: return 'C';
-      case ExprTok::True:
-      case ExprTok::False: return 'L';
-      case ExprTok::Punct:
-        if (tok.text == "(") {
-          const char t = orExpr();
-          if (isOp(")")) next();
-          return t;
-        }
-        if (tok.text == "{") {  // a date literal
-          while (!is(ExprTok::End) && !isOp("}")) next();
-          next();
-          return 'D';
-        }
-        return '?';
-      case ExprTok::Ident: {
-        if (isOp("(")) {
-          next();
-          std::vector<char> args;
-          while (!is(ExprTok::End) && !isOp(")")) {
-            args.push_back(orExpr());
-            if (isOp(",")) next();
-            else if (!isOp(")")) break;
-          }
-          if (isOp(")")) next();
-          return functionType(tok.text, args);
-        }
-        std::string name = tok.text;
-        if (isOp("->") || isOp(".")) {  // alias->field, alias.field
-          next();
-          if (is(ExprTok::Ident)) name = next().text;
-        }
-        return field(name);
-      }
-      default: return '?';
-    }
-  }
-  char field(const std::string& name) const {
-    const int i = keyField(h_, name);
-    return i < 0 ? '?' : fieldTypeLetter(h_.fields[static_cast<std::size_t>(i)]);
-  }
-
-  std::vector<Token> t_;
-  std::size_t i_ = 0;
-  const DbfHeader& h_;
-};
+}
 
 }  // namespace
 
 char expressionType(std::string_view expression, const DbfHeader& header) {
-  return TypeParser(tokenize(expression), header).parse();
+  const ExprParse p = parseKey(expression);
+  return p.whole ? nodeType(p.root, header) : '?';
 }
 
 KeyFormat keyFormatFor(std::string_view expression, std::uint16_t keyLength, bool nullable,
@@ -313,44 +218,47 @@ const unsigned char* capitalsFor(const char* codePage) {
 
 }  // namespace
 
+namespace {
+
+// The field a part of a checked key names: a field or alias->field as
+// written, not in parentheses. -1 when none.
+int partField(const ExprNode& n, const DbfHeader& h) {
+  if (n.grouped || n.lenient || (n.kind != ExprKind::Name && n.kind != ExprKind::AliasField)) return -1;
+  return keyField(h, n.name);
+}
+
+}  // namespace
+
+// The parts of fields joined by '+'; false for any other expression.
+bool KeyCheck::addParts(const ExprNode& n, const DbfHeader& header) {
+  if (n.grouped || n.lenient) return false;
+  if (n.kind == ExprKind::Binary && n.op == ExprOp::Add)
+    return addParts(n.kids[0], header) && addParts(n.kids[1], header);
+  Part part{0, Part::Plain};
+  int f = -1;
+  if (n.kind == ExprKind::Call) {
+    const std::string& fn = n.name;
+    if ((fn != "UPPER" && fn != "UPPE" && fn != "DTOS") || n.kids.size() != 1) return false;
+    f = partField(n.kids[0], header);
+    if (f < 0) return false;
+    const char type = header.fields[static_cast<std::size_t>(f)].type;
+    if (fn == "DTOS" ? type != 'D' : type != 'C') return false;
+    if (fn != "DTOS") part.kind = Part::Upper;
+  } else {
+    f = partField(n, header);
+    if (f < 0) return false;
+  }
+  part.field = static_cast<std::size_t>(f);
+  parts_.push_back(part);
+  return true;
+}
+
 KeyCheck::KeyCheck(std::string_view expression, const KeyFormat& format, const DbfHeader& header)
     : format_(format) {
-  std::vector<Token> t = tokenize(expression);
-  t.resize(t.size() + 2);  // look-ahead past the end reads End
-  std::size_t i = 0;
-  auto fieldAt = [&](std::size_t at) -> int {
-    if (t[at].type != ExprTok::Ident) return -1;
-    std::string name = t[at].text;
-    if (t[at + 1].type == ExprTok::Punct && (t[at + 1].text == "->" || t[at + 1].text == ".") &&
-        t[at + 2].type == ExprTok::Ident) {
-      name = t[at + 2].text;
-      i += 2;
-    }
-    return keyField(header, name);
-  };
-  for (;;) {
-    Part part{0, Part::Plain};
-    int f = -1;
-    if (t[i].type == ExprTok::Ident && t[i + 1].type == ExprTok::Punct && t[i + 1].text == "(") {
-      const std::string fn = t[i].text;
-      if (fn != "UPPER" && fn != "UPPE" && fn != "DTOS") return;
-      i += 2;
-      f = fieldAt(i);
-      if (f < 0 || t[i + 1].type != ExprTok::Punct || t[i + 1].text != ")") return;
-      const char type = header.fields[static_cast<std::size_t>(f)].type;
-      if (fn == "DTOS" ? type != 'D' : type != 'C') return;
-      if (fn != "DTOS") part.kind = Part::Upper;
-      i += 2;
-    } else {
-      f = fieldAt(i);
-      if (f < 0) return;
-      i += 1;
-    }
-    part.field = static_cast<std::size_t>(f);
-    parts_.push_back(part);
-    if (t[i].type == ExprTok::End) break;
-    if (t[i].type != ExprTok::Punct || t[i].text != "+") return;
-    ++i;
+  const ExprParse parsed = parseKey(expression);
+  if (!parsed.whole || !addParts(parsed.root, header)) {
+    parts_.clear();
+    return;
   }
   const DbfField& first = header.fields[parts_[0].field];
   switch (format_.kind) {

@@ -16,6 +16,10 @@
 #include "platform/table/DbfHeader.h"
 #include "platform/core/Value.h"
 
+namespace kit {
+struct ExprNode;
+}
+
 namespace kit::table {
 
 enum class KeyKind : char { Character = 'C', Numeric = 'N', Date = 'D', DateTime = 'T', Logical = 'L' };
@@ -77,6 +81,8 @@ class KeyCheck {
     std::size_t field;
     enum Kind { Plain, Upper } kind;
   };
+  bool addParts(const ExprNode& node, const DbfHeader& header);
+
   std::vector<Part> parts_;
   KeyFormat format_;
   const unsigned char* capitals_ = nullptr;  // for UPPER() parts: each byte's capital

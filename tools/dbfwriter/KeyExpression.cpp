@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/core/Error.h"
-#include "platform/core/ExprLexer.h"
+#include "platform/core/ExprParser.h"
 #include "platform/table/FieldCodec.h"
 #include "platform/table/IndexKey.h"
 
@@ -30,32 +30,6 @@ double numericFieldValue(const char* text, std::uint32_t length) {
 
 namespace {
 
-// The expression's tokens (the one expression lexer, ExprLexer.h) as the
-// texts the parser below compares: names upper-cased, punctuation, ".NOT."
-// and "!"; "" at the end. Whatever is no name or known punctuation reaches
-// the parser, which refuses it with its own message.
-class TokenStream {
- public:
-  explicit TokenStream(std::string_view text) : tokens_(kit::lexExpression(text, kit::ExprLexMode::Tolerant)) {}
-  std::string next() {
-    std::string t = peek();
-    if (at_ + 1 < tokens_.size()) ++at_;
-    return t;
-  }
-  std::string peek() const {
-    const kit::ExprToken& t = tokens_[at_];
-    switch (t.type) {
-      case kit::ExprTok::End: return {};
-      case kit::ExprTok::Text: return '"' + t.text + '"';
-      default: return t.text;
-    }
-  }
-
- private:
-  std::vector<kit::ExprToken> tokens_;
-  std::size_t at_ = 0;
-};
-
 struct Term {
   FieldType type;
   int offset;
@@ -63,48 +37,67 @@ struct Term {
   bool upper;
 };
 
-class Parser {
+// The terms of a key expression's tree (the index-key grammar), left to
+// right, so that the first fault in the text is the one reported.
+class Compiler {
  public:
-  Parser(std::string_view text, const std::vector<FieldLayout>& fields) : lex_(text), text_(text), fields_(fields) {}
+  Compiler(std::string_view text, const std::vector<FieldLayout>& fields) : text_(text), fields_(fields) {}
 
-  std::vector<Term> expression() {
-    std::vector<Term> terms = term();
-    while (lex_.peek() == "+") {
-      lex_.next();
-      std::vector<Term> more = term();
-      terms.insert(terms.end(), more.begin(), more.end());
-    }
+  std::vector<Term> whole() {
+    const kit::ExprParse parsed = kit::parseExpression(text_, kit::ExprMode::IndexKey);
+    std::vector<Term> terms = expression(parsed.root);
+    if (!parsed.whole) bad("unexpected text");
     return terms;
   }
-  void end() {
-    if (!lex_.next().empty()) bad("unexpected text");
-  }
-  [[noreturn]] void bad(const std::string& why) {
+  [[noreturn]] void bad(const std::string& why) const {
     fail("key expression not supported (" + why + ")", std::string(text_), kit::EG_SYNTAX);
   }
 
  private:
-  std::vector<Term> term() {
-    const std::string name = lex_.next();
-    if (name.empty() || name == "(" || name == ")" || name == "+" || name == "!") bad("a field name is missing");
-    if (lex_.peek() == "(") {
-      lex_.next();
-      std::vector<Term> inner = expression();
-      if (lex_.next() != ")") bad("')' is missing");
-      if (name == "UPPER") {
-        for (Term& t : inner) {
-          if (t.type != FieldType::Character) bad("UPPER() takes character values");
-          t.upper = true;
-        }
-        return inner;
+  // Fields, UPPER() and DTOS() joined by '+'. `after`: what is wrong when
+  // text the grammar does not take follows a term (at the top "unexpected
+  // text", in a call "')' is missing").
+  std::vector<Term> expression(const kit::ExprNode& n, const char* after = "unexpected text") const {
+    if (n.grouped) bad("a field name is missing");
+    switch (n.kind) {
+      case kit::ExprKind::Binary: {
+        std::vector<Term> terms = expression(n.kids[0], after);
+        if (n.op != kit::ExprOp::Add) bad(after);
+        std::vector<Term> more = expression(n.kids[1], after);
+        terms.insert(terms.end(), more.begin(), more.end());
+        return terms;
       }
-      if (name == "DTOS") {
-        if (inner.size() != 1 || inner[0].type != FieldType::Date) bad("DTOS() takes a date field");
-        inner[0].type = FieldType::Character;  // the field's own YYYYMMDD bytes
-        return inner;
-      }
-      bad("function " + name + "() is not known");
+      case kit::ExprKind::Call:
+      case kit::ExprKind::Iif: return call(n);
+      case kit::ExprKind::Name: return field(n.name, n.lenient ? after : nullptr);
+      case kit::ExprKind::AliasField: return field(n.alias, after);
+      default: bad("a field name is missing");
     }
+  }
+
+  std::vector<Term> call(const kit::ExprNode& n) const {
+    static constexpr const char* kUnclosed = "')' is missing";
+    if (n.kids.empty()) bad("a field name is missing");
+    std::vector<Term> inner = expression(n.kids[0], kUnclosed);
+    if (n.kids.size() > 1 || n.lenient) bad(kUnclosed);
+    if (n.kind == kit::ExprKind::Call && n.name == "UPPER") {
+      for (Term& t : inner) {
+        if (t.type != FieldType::Character) bad("UPPER() takes character values");
+        t.upper = true;
+      }
+      return inner;
+    }
+    if (n.kind == kit::ExprKind::Call && n.name == "DTOS") {
+      if (inner.size() != 1 || inner[0].type != FieldType::Date) bad("DTOS() takes a date field");
+      inner[0].type = FieldType::Character;  // the field's own YYYYMMDD bytes
+      return inner;
+    }
+    bad("function " + n.name + "() is not known");
+  }
+
+  // A field as a key term; `after`, when text the grammar does not take
+  // follows its name (an alias's arrow): what is wrong.
+  std::vector<Term> field(const std::string& name, const char* after) const {
     const int i = findField(fields_, name);
     if (i < 0) bad("no field " + name);
     const FieldLayout& f = fields_[static_cast<std::size_t>(i)];
@@ -112,10 +105,10 @@ class Parser {
     if (t == FieldType::Logical) t = FieldType::Character;  // keys "T" / "F"
     if (t != FieldType::Character && t != FieldType::Numeric && t != FieldType::Date)
       bad("field " + name + " cannot be a key");
+    if (after) bad(after);
     return {Term{t, static_cast<int>(f.offset), static_cast<int>(f.length), false}};
   }
 
-  TokenStream lex_;
   std::string_view text_;
   const std::vector<FieldLayout>& fields_;
 };
@@ -123,9 +116,8 @@ class Parser {
 }  // namespace
 
 KeyExpression KeyExpression::compile(std::string_view text, const std::vector<FieldLayout>& fields) {
-  Parser p(text, fields);
-  const std::vector<Term> terms = p.expression();
-  p.end();
+  Compiler c(text, fields);
+  const std::vector<Term> terms = c.whole();
   KeyExpression k;
   if (terms.size() == 1 && terms[0].type != FieldType::Character) {
     k.type_ = terms[0].type == FieldType::Numeric ? KeyType::Numeric : KeyType::Date;
@@ -135,11 +127,11 @@ KeyExpression KeyExpression::compile(std::string_view text, const std::vector<Fi
     return k;
   }
   for (const Term& t : terms) {
-    if (t.type != FieldType::Character) p.bad("only character values can be joined with '+'");
+    if (t.type != FieldType::Character) c.bad("only character values can be joined with '+'");
     k.parts_.push_back(Part{t.offset, t.length, t.upper});
     k.length_ += t.length;
   }
-  if (k.length_ > 240) p.bad("key longer than 240 bytes");
+  if (k.length_ > 240) c.bad("key longer than 240 bytes");
   return k;
 }
 
@@ -167,27 +159,42 @@ void KeyExpression::build(const char* record, unsigned char* out) const {
 
 ForCondition ForCondition::compile(std::string_view text, const std::vector<FieldLayout>& fields) {
   ForCondition c;
-  TokenStream lex(text);
-  std::string t = lex.next();
-  if (t.empty()) return c;
+  const kit::ExprParse parsed = kit::parseExpression(text, kit::ExprMode::Condition);
+  if (parsed.root.kind == kit::ExprKind::Missing && !parsed.root.grouped) return c;  // no text: every record
   auto bad = [&](const std::string& why) {
     fail("FOR condition not supported (" + why + ")", std::string(text), kit::EG_SYNTAX);
   };
-  if (t == "!" || t == ".NOT." || t == "NOT") {
+  // The test is the leftmost operand; an operator after it is text the
+  // condition does not take.
+  bool more = !parsed.whole;
+  const kit::ExprNode* n = &parsed.root;
+  auto leftmost = [&] {
+    while (n->kind == kit::ExprKind::Binary && !n->grouped) {
+      n = &n->kids[0];
+      more = true;
+    }
+  };
+  leftmost();
+  if (n->kind == kit::ExprKind::Unary && n->op == kit::ExprOp::Not && !n->grouped) {
     c.negate_ = true;
-    t = lex.next();
+    n = &n->kids[0];
+    leftmost();
   }
-  if (t == "DELETED") {
-    if (lex.next() != "(" || lex.next() != ")") bad("DELETED() expected");
+  const bool named = n->kind == kit::ExprKind::Name || n->kind == kit::ExprKind::Call ||
+                     n->kind == kit::ExprKind::Iif || n->kind == kit::ExprKind::AliasField;
+  const std::string& name = n->kind == kit::ExprKind::AliasField ? n->alias : n->name;
+  if (n->grouped || !named) bad("DELETED() or a logical field expected");
+  if (name == "DELETED") {
+    if (n->kind != kit::ExprKind::Call || !n->kids.empty() || n->lenient) bad("DELETED() expected");
     c.test_ = Test::Deleted;
   } else {
-    const int i = findField(fields, t);
-    if (i < 0 || fields[static_cast<std::size_t>(i)].type != 'L')
-      bad("DELETED() or a logical field expected");
+    const int i = findField(fields, name);
+    if (i < 0 || fields[static_cast<std::size_t>(i)].type != 'L') bad("DELETED() or a logical field expected");
     c.test_ = Test::Field;
     c.offset_ = static_cast<int>(fields[static_cast<std::size_t>(i)].offset);
+    if (n->kind != kit::ExprKind::Name || n->lenient) more = true;
   }
-  if (!lex.next().empty()) bad("unexpected text");
+  if (more) bad("unexpected text");
   return c;
 }
 
