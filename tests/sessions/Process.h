@@ -39,7 +39,10 @@ class Child {
     std::string command;
     for (const std::string& a : args) {
       if (!command.empty()) command += ' ';
-      command += '"' + a + '"';
+      // Backslashes before the closing quote would escape it: doubled.
+      command += '"' + a;
+      for (std::size_t n = a.size(); n > 0 && a[n - 1] == '\\'; --n) command += '\\';
+      command += '"';
     }
     STARTUPINFOA si{};
     si.cb = sizeof si;
