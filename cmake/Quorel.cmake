@@ -9,12 +9,13 @@ function(quorel_library name)
 endfunction()
 
 # quorel_test(NAME SOURCES src... [LIBS lib...] [DEPENDS target...] [DEFINES def...] [ENV VAR=value...]
-#             [FIXTURES name]):
+#             [FIXTURES name] [WINDOWS_ARGS arg...]):
 # a test program linked with the test support and every library, whose
 # GoogleTest cases CTest finds and runs (Qt on its offscreen platform, plus ENV).
 # FIXTURES: the cases need that CTest fixture and hold it one at a time.
+# The Windows build runs it whole, with WINDOWS_ARGS (a --gtest_filter).
 function(quorel_test name)
-  cmake_parse_arguments(ARG "" "FIXTURES" "SOURCES;LIBS;DEPENDS;DEFINES;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURES" "SOURCES;LIBS;DEPENDS;DEFINES;ENV;WINDOWS_ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorel_test_support quorel_warnings)
   if(ARG_DEFINES)
@@ -22,6 +23,16 @@ function(quorel_test name)
   endif()
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  if(WIN32)
+    # The Windows build runs each program whole, once, under Wine: a Wine
+    # process per test case would cost more than the tests themselves.
+    add_test(NAME ${name} COMMAND ${name} ${ARG_WINDOWS_ARGS})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    if(ARG_ENV)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
+    endif()
+    return()
   endif()
   if(ARG_ENV)
     # GoogleTest of CMake 3.25 splits a list-valued ENVIRONMENT property into

@@ -1,5 +1,9 @@
 // Text in tables and files is bytes in a single-byte code page; the screen
-// wants UTF-8. Conversion goes through iconv.
+// wants UTF-8. One interface, the system's conversion behind it: iconv on
+// POSIX (CodePage_iconv.cpp), MultiByteToWideChar and WideCharToMultiByte on
+// Windows (CodePage_windows.cpp). Both give the same bytes: the few bytes a
+// single-byte code page leaves undefined (0x81 in Windows-1252, say) do not
+// convert, whatever the system's own table makes of them.
 #pragma once
 
 #include <string>
@@ -18,5 +22,11 @@ std::string fromUtf8(std::string_view utf8, const char* codePage = "CP1252");
 // Bytes in code page `from` to code page `to`, as toUtf8 then fromUtf8 would
 // make them; unchanged when `from` is empty or the same as `to`.
 std::string recode(std::string_view bytes, const std::string& from, const char* to);
+
+namespace detail {
+// The system's conversion of text that is not plain ASCII.
+std::string convertToUtf8(std::string_view bytes, const char* codePage);
+std::string convertFromUtf8(std::string_view utf8, const char* codePage);
+}  // namespace detail
 
 }  // namespace kit

@@ -78,6 +78,9 @@ class WindowsServices final : public Services {
 
   DiskSpace diskSpace(const std::string& path) override {
     DiskSpace d;
+    // The volume of a path that is not there is no answer (as on POSIX):
+    // GetVolumePathName would name the drive all the same.
+    if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return d;
     char root[MAX_PATH] = {};
     if (!::GetVolumePathNameA(path.c_str(), root, MAX_PATH)) return d;
     DWORD spc = 0, bps = 0, freeClusters = 0, totalClusters = 0;
@@ -207,9 +210,15 @@ class WindowsServices final : public Services {
       std::lock_guard lock(mutex_);
       program = fileManager_;
     }
-    // One quoted argument; a quote cannot occur in a Windows path.
-    std::string command = "\"" + program + "\"";
-    if (!folder.empty()) command += " \"" + folder + "\"";
+    // One quoted argument; a quote cannot occur in a Windows path, but
+    // backslashes before the closing quote would escape it: they are doubled.
+    const auto quoted = [](const std::string& arg) {
+      std::string out = "\"" + arg;
+      for (std::size_t n = arg.size(); n > 0 && arg[n - 1] == '\\'; --n) out += '\\';
+      return out + "\"";
+    };
+    std::string command = quoted(program);
+    if (!folder.empty()) command += " " + quoted(folder);
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};

@@ -123,7 +123,10 @@ std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMo
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
-    failOpen(path, err == ERROR_SHARING_VIOLATION ? "in use by another program" : "cannot be opened",
+    failOpen(path,
+             err == ERROR_SHARING_VIOLATION                               ? "in use by another program"
+             : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? "file not found"
+                                                                          : "cannot be opened",
              static_cast<int>(err));
   }
   return std::make_unique<WinFile>(path, h);

@@ -110,11 +110,13 @@ void registerAll() {
     QLOGDEBUG(arg(a, 0));
     return {};
   });
+  registerBaseRoutines();
+#ifndef QTOOLS_NO_TEXT_UTILITIES
   registerStringRoutines();
   registerNumberRoutines();
   registerDateRoutines();
-  registerBaseRoutines();
   registerSslRoutines();
+#endif
 }
 
 }  // namespace

@@ -228,5 +228,9 @@ TEST(AppPaths, ExecutableFolderEndsWithTheSeparator) {
   const std::string dir = kit::executableDir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), kit::kPathSeparator);
+#ifdef _WIN32
+  EXPECT_TRUE(std::filesystem::exists(dir + "test_foundation.exe"));
+#else
   EXPECT_TRUE(std::filesystem::exists(dir + "test_foundation"));
+#endif
 }

@@ -238,8 +238,12 @@ TEST(ArticleLookup, DamagedIndexIsUnavailableNotNotFound) {
   EXPECT_EQ(lookup.CodigoBuscar("7501055300075").outcome, LookupOutcome::TablesUnavailable);
   EXPECT_EQ(lookup.CodigoBuscar("NOEXISTE").outcome, LookupOutcome::TablesUnavailable);
 
-  // Repaired: found again.
-  fs::copy_file(rdd_test::shopDir() / "Articulo.cdx", cdx, fs::copy_options::overwrite_existing);
+  // Repaired in place, as the damage came (Windows lets nobody replace a
+  // file the kiosk has open): found again.
+  {
+    std::ofstream out(cdx, std::ios::binary | std::ios::trunc);
+    out << testing_support::readFile(rdd_test::shopDir() / "Articulo.cdx");
+  }
   EXPECT_EQ(lookup.CodigoBuscar("7501055300075").outcome, LookupOutcome::Found);
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "platform/core/Path.h"
 #include "tests/sessions/SessionsSupport.h"
 #include "qTools/Source/qBitacora.h"
 
@@ -56,7 +57,7 @@ TEST_F(BitacoraTest, NewStartsTheDaysFileWithItsFirstLineInWindows1252) {
   qBitacora log("Quorel1");
   const kit::Timestamp after = kit::Timestamp::now();
   EXPECT_EQ(log.cFileLog, "Quorel1(" + sessions_test::isoToday() + ").txt");
-  EXPECT_EQ(log.cDir, dir.folder() + "Bitacoras/");
+  EXPECT_EQ(log.cDir, dir.folder() + "Bitacoras" + kit::kPathSeparator);
   const std::string bytes =
       readFile(dir.folder() + "Bitacoras/Quorel1(" + sessions_test::isoToday() + ").txt");
   ASSERT_FALSE(bytes.empty());

@@ -1,17 +1,140 @@
 // A child process with pipes on its standard input and output, for the
 // tests that need a second kiosk.
+// On Windows the child is a Windows process with anonymous pipes; kill ends
+// it with TerminateProcess and the exit code 128 + the signal's number, so
+// that the tests read the same on both systems.
 #pragma once
 
+#include <chrono>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <csignal>
+#ifndef SIGKILL
+#define SIGKILL 9
+#endif
+
+namespace sessions_test {
+
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& args) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
+    if (!::CreatePipe(&inRead, &inWrite, &sa, 0)) return;
+    if (!::CreatePipe(&outRead, &outWrite, &sa, 0)) {
+      ::CloseHandle(inRead);
+      ::CloseHandle(inWrite);
+      return;
+    }
+    // Only the child's ends are inherited.
+    ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    std::string command;
+    for (const std::string& a : args) {
+      if (!command.empty()) command += ' ';
+      // Backslashes before the closing quote would escape it: doubled.
+      command += '"' + a;
+      for (std::size_t n = a.size(); n > 0 && a[n - 1] == '\\'; --n) command += '\\';
+      command += '"';
+    }
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inRead;
+    si.hStdOutput = outWrite;
+    si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                         &pi)) {
+      ::CloseHandle(pi.hThread);
+      process_ = pi.hProcess;
+    }
+    ::CloseHandle(inRead);
+    ::CloseHandle(outWrite);
+    in_ = inWrite;
+    out_ = outRead;
+  }
+  ~Child() {
+    if (process_) {
+      kill(SIGKILL);
+      wait();
+    }
+    if (in_) ::CloseHandle(in_);
+    if (out_) ::CloseHandle(out_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return process_ != nullptr; }
+
+  // One line of output without its newline (and CR); "" when none came in time.
+  std::string readLine(int timeoutMs = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      if (std::chrono::steady_clock::now() >= deadline || !out_) return {};
+      DWORD ready = 0;
+      if (!::PeekNamedPipe(out_, nullptr, 0, nullptr, &ready, nullptr)) return {};
+      if (ready == 0) {
+        ::Sleep(5);
+        continue;
+      }
+      char buf[256];
+      DWORD n = 0;
+      if (!::ReadFile(out_, buf, sizeof buf, &n, nullptr) || n == 0) return {};
+      buffer_.append(buf, n);
+    }
+  }
+
+  void send(const std::string& line) {
+    const std::string text = line + "\n";
+    DWORD n = 0;
+    ::WriteFile(in_, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+  }
+
+  void kill(int sig) {
+    if (process_) ::TerminateProcess(process_, static_cast<UINT>(128 + sig));
+  }
+
+  // The exit code; -1 when there is no child.
+  int wait() {
+    if (!process_) return -1;
+    ::WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    ::CloseHandle(process_);
+    process_ = nullptr;
+    return static_cast<int>(code);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  HANDLE in_ = nullptr;
+  HANDLE out_ = nullptr;
+  std::string buffer_;
+};
+
+}  // namespace sessions_test
+
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <string>
-#include <vector>
 
 extern char** environ;
 
@@ -100,3 +223,4 @@ class Child {
 };
 
 }  // namespace sessions_test
+#endif

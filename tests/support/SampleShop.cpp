@@ -145,7 +145,10 @@ void copyTables(const std::filesystem::path& to, const std::vector<std::string>&
     for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
       const fs::path from = dir() / (table + ext);
       if (!fs::exists(from)) continue;
-      fs::copy_file(from, to / (table + ext), fs::copy_options::overwrite_existing);
+      // Removed first: MinGW's copy_file takes any two files for the same one
+      // when asked to overwrite (it compares inode numbers Windows has not).
+      fs::remove(to / (table + ext));
+      fs::copy_file(from, to / (table + ext));
       fs::permissions(to / (table + ext), fs::perms::owner_read | fs::perms::owner_write,
                       fs::perm_options::replace);
     }

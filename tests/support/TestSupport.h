@@ -30,8 +30,11 @@ class ScratchDir {
 
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
-  // The folder with a trailing separator, as settings values carry it.
-  std::string folder() const { return path_.string() + "/"; }
+  // The folder with a trailing separator, as settings values carry it (the
+  // system's own: a backslash on Windows).
+  std::string folder() const {
+    return path_.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+  }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
 
  private:

@@ -1,6 +1,7 @@
-// Files as the xBase programs on POSIX share them: flock() stands for the
+// Files as the xBase programs share them: on POSIX flock() stands for the
 // share mode of the whole file (LOCK_EX exclusive, LOCK_SH shared) and an
-// fcntl() write lock on byte 0x7FFFFFFE of a compound index for changing it.
+// fcntl() write lock on byte 0x7FFFFFFE of a compound index for changing it;
+// on Windows the same byte is locked with LockFileEx.
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,12 @@
 // be read for some code, 2 for a wrong command line.
 #include <filesystem>
 #include <iostream>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +87,43 @@ std::string indented(const Fields& f) {
   for (std::size_t i = 0; i < f.size(); ++i)
     out += "  " + jsonString(f[i].first) + ": " + f[i].second + (i + 1 < f.size() ? ",\n" : "\n");
   return out + " }";
+}
+
+// The command line in UTF-8, as a POSIX terminal gives it. Windows hands
+// main its arguments in the ANSI code page, which cannot spell every code or
+// folder: they are taken from the wide command line instead.
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> out;
+  int n = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &n);
+  for (int k = 1; wide && k < n; ++k) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, arg.data(), size, nullptr, nullptr);
+    arg.resize(std::char_traits<char>::length(arg.c_str()));
+    out.push_back(std::move(arg));
+  }
+  ::LocalFree(wide);
+  return out;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+// A folder named on the command line (UTF-8) as the file system holds it.
+std::filesystem::path argumentPath(const std::string& utf8) {
+#ifdef _WIN32
+  std::wstring wide(utf8.size() + 1, L'\0');
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                                      static_cast<int>(wide.size()));
+  wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  return std::filesystem::path(wide);
+#else
+  return std::filesystem::path(utf8);
+#endif
 }
 
 // Looks the codes up (or the lines of standard input when there are none)
@@ -152,7 +195,11 @@ int notFound(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef _WIN32
+  // JSON lines end in LF alone, as on POSIX.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  const std::vector<std::string> args = utf8Arguments(argc, argv);
   if (!args.empty() && args[0] == "--not-found") return notFound({args.begin() + 1, args.end()});
   std::string images;
   bool pretty = false;

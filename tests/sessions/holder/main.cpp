@@ -8,10 +8,9 @@
 //   session_holder FOLDER
 //       (as the file manager) writes FOLDER/opened.txt holding the count of
 //       arguments it got, and exits
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -22,8 +21,8 @@
 namespace {
 
 bool isFolder(const char* path) {
-  struct stat st {};
-  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
 }
 
 bool hasFlag(int argc, char** argv, const char* flag) {
