@@ -32,40 +32,37 @@ void ArticleLookup::selectArticle(Candidate c) {
 }
 
 bool ArticleLookup::SeekSecondChance(std::string_view cCodigo) {
-  // The DBF route's seeks move the article table; a miss leaves it where the
-  // display last read it.
-  const std::uint32_t before = sql_ ? 0 : oDBFArticulos->RecNo();
-  const auto restore = [&] {
-    if (!sql_) oDBFArticulos->GoTo(before);
-  };
   if (secondChance_.oBascula) {
     ScaleReading reading;
     switch (ReadScaleLabel(*secondChance_.oBascula, cCodigo, reading)) {
       case LabelOutcome::Invalid: return false;  // a misread label is never a guess
       case LabelOutcome::Read: {
         KIT_ROUTINE("ARTICLELOOKUP:SCALELABEL");
+        const std::uint32_t before = articleRecord();
         if (auto found = seekArticle(reading.cCodigo)) {
           selectArticle(std::move(*found));
           oLectura = reading;
           return true;
         }
-        restore();
+        restoreArticle(before);
         return false;
       }
       case LabelOutcome::NotALabel: break;
     }
   }
-  if (!secondChance_.lOtherSpellings) return false;
-  if (SeekOtherSpellings(cCodigo)) return true;
-  restore();
-  return false;
+  return secondChance_.lOtherSpellings && SeekOtherSpellings(cCodigo);
 }
 
 bool ArticleLookup::SeekOtherSpellings(std::string_view cCodigo) {
-  const std::string code = kit::rtrimmed(cCodigo.substr(0, std::min(cCodigo.size(), kCodeWidth)));
+  std::string_view code = cCodigo.substr(0, std::min(cCodigo.size(), kCodeWidth));
+  while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+  // A bar code is digits alone: anything else is spelled one way only, and a
+  // miss costs no more than that.
+  if (!barcode::AllDigits(code)) return false;
   const std::vector<std::string> spellings = barcode::OtherSpellings(code);
   if (spellings.empty()) return false;
   KIT_ROUTINE("ARTICLELOOKUP:SPELLINGS");
+  const std::uint32_t before = articleRecord();
   std::map<std::string, Candidate> found;
   for (const std::string& s : spellings) {
     KIT_LINE;
@@ -77,8 +74,19 @@ bool ArticleLookup::SeekOtherSpellings(std::string_view cCodigo) {
   }
   if (found.size() > 1)
     kit::LOGDEBUG(kit::Array{kit::Value("ArticleLookup: spellings of one code name different articles:"),
-                             kit::Value(code)});
+                             kit::Value(std::string(code))});
+  // Nothing that the display reads has moved.
+  restoreArticle(before);
   return false;
+}
+
+// The DBF route's seeks move the article table; a second chance that finds
+// nothing leaves it where the display last read it. (The SQL route's
+// lookups select nothing until a row is taken.)
+std::uint32_t ArticleLookup::articleRecord() const { return sql_ ? 0 : oDBFArticulos->RecNo(); }
+
+void ArticleLookup::restoreArticle(std::uint32_t recno) {
+  if (!sql_) oDBFArticulos->GoTo(recno);
 }
 
 }  // namespace quorel

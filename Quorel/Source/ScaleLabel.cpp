@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/Ini.h"
+#include "platform/core/Value.h"
 #include "Quorel/Source/BarCode.h"
 
 namespace quorel {
@@ -66,7 +67,7 @@ bool prefixes(const std::string& text, std::vector<std::string>& out) {
     if (!from || !to || *from > *to) return false;
     for (int n = *from; n <= *to; ++n) {
       if (!allowedPrefix(n)) return false;
-      out.push_back((n < 10 ? "0" : "") + std::to_string(n));
+      out.push_back(kit::formatDigits(n, 2));
     }
   }
   return !out.empty();

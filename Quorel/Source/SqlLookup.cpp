@@ -222,7 +222,10 @@ ProductDisplay SqlArticleRoute::DatosProducto() {
           return numericColumn(name) ? asNumber((*row_)[i], name) : asText((*row_)[i]);
       kit::raise(kit::Error("Message not found", std::string("SQL:") + name, kit::EG_NOMETHOD));
     };
-    ProductDisplay d = DisplayOf(field, level, images_, "CP1252");
+    const char* price = PriceField(level);
+    ProductDisplay d = DisplayOf({field("DESCRIP"), field("UNIMEDIDA"), field("EXISTENCIA"), field(price),
+                                  field("IMPUESTO"), field("FOTO")},
+                                 images_, "CP1252");
     d.nRecNo = 0;  // rows of a database have no record number
     return d;
   } catch (kit::Error& e) {

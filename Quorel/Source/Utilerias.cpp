@@ -151,32 +151,31 @@ bool ArticleLookup::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
   }
 }
 
-ProductDisplay DisplayOf(const std::function<kit::Value(const char*)>& field, const kit::Value& levelValue,
-                         const std::string& cImagenes, const std::string& codePage) {
-  ProductDisplay d;
-  d.cCodePage = codePage;
-  KIT_LINE;
-  d.cDescripcion = kit::rtrimmed(kit::TOSTRING(field("DESCRIP")));
-  d.cUniMed = kit::rtrimmed(kit::TOSTRING(field("UNIMEDIDA")));
-  d.cExistencias = kit::formatPicture(field("EXISTENCIA").asNumber(), kPictureExistencia);
-
+const char* PriceField(const kit::Value& levelValue) {
   const double level = levelValue.asNumber();
   if (!(level >= 1 && level <= 6) || level != std::floor(level)) {
     kit::Error e("Price level out of range", "PARAMS:PRECIOVTA", kit::EG_BOUND);
     e.ARGS = kit::Array{kit::Value(level)};
     kit::raise(std::move(e));
   }
-  KIT_LINE;
-  const double p = field(kPriceFields[static_cast<int>(level) - 1]).asNumber();
-  const double impuesto = field("IMPUESTO").asNumber();
-  d.cPrecio = kit::formatPicture(p + p * (impuesto / 100), kPicturePrecio);
+  return kPriceFields[static_cast<int>(level) - 1];
+}
 
+ProductDisplay DisplayOf(const ArticleFields& f, const std::string& cImagenes, const std::string& codePage) {
+  ProductDisplay d;
+  d.cCodePage = codePage;
   KIT_LINE;
-  const kit::Value foto = field("FOTO");
+  d.cDescripcion = kit::rtrimmed(kit::TOSTRING(f.descrip));
+  d.cUniMed = kit::rtrimmed(kit::TOSTRING(f.unimedida));
+  d.cExistencias = kit::formatPicture(f.existencia.asNumber(), kPictureExistencia);
+  KIT_LINE;
+  const double p = f.precio.asNumber();
+  d.cPrecio = kit::formatPicture(p + p * (f.impuesto.asNumber() / 100), kPicturePrecio);
+  KIT_LINE;
   // The folder is the settings file's, already Windows-1252; only the file
   // name comes from the table.
-  d.cFoto = kit::trimmed(cImagenes +
-                         (foto.isEmpty() ? std::string(kNoImagen) : kit::recode(kit::TOSTRING(foto), d.cCodePage, "CP1252")));
+  d.cFoto = kit::trimmed(cImagenes + (f.foto.isEmpty() ? std::string(kNoImagen)
+                                                       : kit::recode(kit::TOSTRING(f.foto), d.cCodePage, "CP1252")));
   return d;
 }
 
@@ -195,9 +194,11 @@ ProductDisplay ArticleLookup::dbfDisplay() const {
   // The record as it is now: the shop may change its price level while the
   // kiosk runs, and the dataset only reads a record when it moves.
   oDBFParams->Skip(0);
-  const kit::Value level = oDBFParams->Get("PRECIOVTA", 1);
-  ProductDisplay d = DisplayOf([&](const char* name) { return art.Get(name, 1); }, level, settings_.cImagenes,
-                               art.CodePage());
+  const char* price = PriceField(oDBFParams->Get("PRECIOVTA", 1));
+  KIT_LINE;
+  ProductDisplay d = DisplayOf({art.Get("DESCRIP", 1), art.Get("UNIMEDIDA", 1), art.Get("EXISTENCIA", 1),
+                                art.Get(price, 1), art.Get("IMPUESTO", 1), art.Get("FOTO", 1)},
+                               settings_.cImagenes, art.CodePage());
   d.nRecNo = art.RecNo();
   return d;
 }

@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,12 +89,18 @@ struct SecondChance {
 // The search key: the code cut or filled with blanks to exactly 15 positions.
 std::string SearchKey(std::string_view code);
 
-// What the window shows of an article, from its fields as field(name) gives
-// them (DESCRIP, UNIMEDIDA, EXISTENCIA, PRECIO1 to PRECIO5, PRECIOMIN,
-// IMPUESTO, FOTO; texts in codePage) and Params' price level. Raises
-// kit::Error when the level is not 1 to 6. nRecNo is left 0.
-ProductDisplay DisplayOf(const std::function<kit::Value(const char*)>& field, const kit::Value& level,
-                         const std::string& cImagenes, const std::string& codePage);
+// The fields of an article the display reads (texts in the table's code
+// page), the price being the one the shop's price level names.
+struct ArticleFields {
+  kit::Value descrip, unimedida, existencia, precio, impuesto, foto;
+};
+
+// The price field of Params' price level (PRECIO1 to PRECIO5, PRECIOMIN for
+// 6). Raises kit::Error when the level is not 1 to 6.
+const char* PriceField(const kit::Value& level);
+
+// What the window shows of an article. nRecNo is left 0.
+ProductDisplay DisplayOf(const ArticleFields& f, const std::string& cImagenes, const std::string& codePage);
 
 class SqlArticleRoute;
 
@@ -174,6 +179,8 @@ class ArticleLookup : public kit::Object {
   };
   std::optional<Candidate> seekArticle(std::string_view code);
   void selectArticle(Candidate c);
+  std::uint32_t articleRecord() const;
+  void restoreArticle(std::uint32_t recno);
   LookupResult unavailable(const kit::Error& e);
 
   LookupSettings settings_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -190,7 +191,14 @@ TEST(DiskSystem, SpaceFunctionsUse64BitCounts) {
   ASSERT_TRUE(GETDISKFREESPACE(dir.str(), spc, bps, freeClusters, total));
   EXPECT_GT(spc * bps, 0u);
   EXPECT_GE(total, freeClusters);
-  EXPECT_EQ(ESPACIOLIBREEN(dir.str()), spc * bps * freeClusters);
+  // Other programs write meanwhile: the free space must lie between two
+  // readings taken around it, in whole clusters.
+  const std::uint64_t freeBytes = ESPACIOLIBREEN(dir.str());
+  std::uint64_t freeAfter = 0, ignored = 0;
+  ASSERT_TRUE(GETDISKFREESPACE(dir.str(), ignored, ignored, freeAfter, ignored));
+  EXPECT_EQ(freeBytes % (spc * bps), 0u);
+  EXPECT_GE(freeBytes, spc * bps * std::min(freeClusters, freeAfter));
+  EXPECT_LE(freeBytes, spc * bps * std::max(freeClusters, freeAfter));
   EXPECT_EQ(CAPACIDADTOTALEN(dir.str()), spc * bps * total);
   EXPECT_GT(CAPACIDADTOTALEN(dir.str()), 0u);
 

@@ -17,6 +17,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/Path.h"
+#include "platform/core/Value.h"
 #include "platform/table/DataSet.h"
 #include "platform/table/Table.h"
 #include "platform/table/TableError.h"
@@ -92,14 +93,10 @@ std::string columnType(const kit::FieldInfo& f, Dialect d) {
   }
 }
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 std::string dateText(const kit::Date& date) {
   int y, m, dd;
   date.ymd(y, m, dd);
-  std::string year = std::to_string(y);
-  while (year.size() < 4) year.insert(0, "0");
-  return year + "-" + twoDigits(m) + "-" + twoDigits(dd);
+  return kit::formatDigits(y, 4) + "-" + kit::formatDigits(m, 2) + "-" + kit::formatDigits(dd, 2);
 }
 
 std::string literal(const kit::Value& v, const kit::FieldInfo& f, Dialect d, const char* codePage) {
@@ -116,8 +113,8 @@ std::string literal(const kit::Value& v, const kit::FieldInfo& f, Dialect d, con
       const kit::Timestamp t = v.asTimestamp();
       if (t.julian == 0 && t.millis == 0) return "NULL";
       const int secs = t.millis / 1000;
-      return textLiteral(dateText(t.date()) + " " + twoDigits(secs / 3600) + ":" + twoDigits(secs / 60 % 60) +
-                         ":" + twoDigits(secs % 60));
+      return textLiteral(dateText(t.date()) + " " + kit::formatDigits(secs / 3600, 2) + ":" +
+                         kit::formatDigits(secs / 60 % 60, 2) + ":" + kit::formatDigits(secs % 60, 2));
     }
     case kit::Kind::Text: {
       if (binaryField(f.type) || (f.type == 'B')) return blobLiteral(v.asText(), d);

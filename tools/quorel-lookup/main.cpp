@@ -175,9 +175,9 @@ int notFound(const std::vector<std::string>& args) {
     day = shaped ? kit::Date::fromDtos(d.substr(0, 4) + d.substr(5, 2) + d.substr(8, 2)) : kit::Date();
     if (day.empty()) return usage();
   }
-  const std::optional<std::string> users = kit::os::programName(std::string_view(args[0]));
+  const std::optional<std::string> users = kit::os::fromFsPath(argumentPath(args[0]));
   if (!users) {
-    std::cerr << "quorel-lookup: " << kit::os::terminalText(kit::os::describeName(std::string_view(args[0])))
+    std::cerr << "quorel-lookup: " << kit::os::terminalText(kit::os::describeFsPath(argumentPath(args[0])))
               << ": the name cannot be written in Windows-1252\n";
     return 2;
   }
@@ -228,9 +228,9 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  const std::optional<std::string> imagesName = kit::os::programName(std::string_view(images));
+  const std::optional<std::string> imagesName = kit::os::fromFsPath(argumentPath(images));
   if (!imagesName) {
-    std::cerr << "quorel-lookup: " << kit::os::terminalText(kit::os::describeName(std::string_view(images)))
+    std::cerr << "quorel-lookup: " << kit::os::terminalText(kit::os::describeFsPath(argumentPath(images)))
               << ": the name cannot be written in Windows-1252\n";
     return 2;
   }
@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
   second.lOtherSpellings = !exact;
   if (!settingsFile.empty()) {
     std::string why;
-    second.oBascula = quorel::ReadScaleLayout(kit::os::programName(std::string_view(settingsFile)).value_or(settingsFile), &why);
+    second.oBascula =
+        quorel::ReadScaleLayout(kit::os::fromFsPath(argumentPath(settingsFile)).value_or(settingsFile), &why);
     if (!why.empty()) std::cerr << "quorel-lookup: scale labels off: " << kit::os::terminalText(why) << "\n";
   }
   if (connect) {
@@ -251,8 +252,8 @@ int main(int argc, char** argv) {
   // The kit takes a relative data folder from the program's folder; here it
   // is the caller's.
   std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(args[i], ec);
-  if (ec) absolute = args[i];
+  std::filesystem::path absolute = std::filesystem::absolute(argumentPath(args[i]), ec);
+  if (ec) absolute = argumentPath(args[i]);
   // The command line spells folders as the file system does.
   const std::optional<std::string> dataName = kit::os::fromFsPath(absolute);
   if (!dataName) {
