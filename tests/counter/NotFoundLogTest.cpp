@@ -2,8 +2,6 @@
 // at once, and quorel-lookup's summary of it run as a real process.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RunTool.h"
 #include "Quorel/Source/NotFoundLog.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -94,35 +91,9 @@ TEST(NotFoundLog, SeveralProcessesAppendingAtOnceLoseNoLine) {
 }
 
 std::string runTool(const std::vector<std::string>& args, int& status) {
-  const std::string tool = std::string(QUOREL_BINARY_DIR) + "/tools/quorel-lookup/quorel-lookup";
-  std::vector<std::string> all = {tool};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  status = -1;
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  if (spawned != 0) return out;
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  const testing_support::ToolRun run = testing_support::runQuorelLookup(args);
+  status = run.status;
+  return run.out;
 }
 
 TEST(NotFoundLog, QuorelLookupPrintsTheDaySummarised) {

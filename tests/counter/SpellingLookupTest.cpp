@@ -4,23 +4,17 @@
 // name none.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/RunTool.h"
 #include "Quorel/Source/Utilerias.h"
 #include "tests/support/TestSupport.h"
 #include "tools/dbfwriter/DbfWriter.h"
 #include "tools/shopgen/ShopTables.h"
-
-extern char** environ;
 
 namespace {
 
@@ -122,41 +116,9 @@ TEST(SpellingLookup, SpellingsThatNameDifferentArticlesNameNone) {
   for (const auto& c : cases) EXPECT_EQ(shown(lookup, c.code), c.shows) << c.code;
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using testing_support::ToolRun;
 
-ToolRun runTool(const std::vector<std::string>& args) {
-  const std::string tool = std::string(QUOREL_BINARY_DIR) + "/tools/quorel-lookup/quorel-lookup";
-  std::vector<std::string> all = {tool};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  ToolRun run;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  if (spawned != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun runTool(const std::vector<std::string>& args) { return testing_support::runQuorelLookup(args); }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
