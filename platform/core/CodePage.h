@@ -6,6 +6,7 @@
 // convert, whatever the system's own table makes of them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ std::string fromUtf8(std::string_view utf8, const char* codePage = "CP1252");
 // Bytes in code page `from` to code page `to`, as toUtf8 then fromUtf8 would
 // make them; unchanged when `from` is empty or the same as `to`.
 std::string recode(std::string_view bytes, const std::string& from, const char* to);
+
+// One character as UTF-8, appended.
+void appendUtf8(std::string& out, char32_t c);
+// Decodes one character of strict UTF-8 at `at`, moving past it; -1 for a
+// byte that starts no valid character (it is passed over alone).
+long nextUtf8(std::string_view s, std::size_t& at);
 
 namespace detail {
 // The system's conversion of text that is not plain ASCII.

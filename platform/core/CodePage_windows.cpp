@@ -38,24 +38,6 @@ bool singleByte(UINT cp) {
   return cp != CP_UTF8 && ::GetCPInfo(cp, &info) && info.MaxCharSize == 1;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Appends UTF-16 units as UTF-8; a lone surrogate becomes U+FFFD.
 void appendWide(std::string& out, const wchar_t* w, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -72,36 +54,14 @@ void appendWide(std::string& out, const wchar_t* w, std::size_t n) {
   }
 }
 
-// One character of strict UTF-8 at `at`, moving past it; -1 for a byte that
-// starts no valid character, moving past it and the continuation bytes that
-// follow (so that one bad character is one replacement, as iconv has it).
-long nextUtf8(std::string_view s, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(s[at++]);
-  if (lead < 0x80) return lead;
-  int more = 0;
-  char32_t c = 0, least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3, c = lead & 0x07, least = 0x10000;
-  }
-  std::size_t i = at;
-  bool ok = more > 0;
-  for (int k = 0; ok && k < more; ++k, ++i) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      ok = false;
-      break;
-    }
-    c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  }
-  if (ok && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
-    at = i;
-    return static_cast<long>(c);
-  }
-  while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
-  return -1;
+// One character of UTF-8 at `at`, moving past it; -1 for a byte that starts
+// no valid character, moving past it and the continuation bytes that follow
+// (so that one bad character is one replacement, as iconv has it).
+long nextCharacter(std::string_view s, std::size_t& at) {
+  const long c = nextUtf8(s, at);
+  if (c < 0)
+    while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
+  return c;
 }
 
 // One character's bytes in `cp`; empty when the code page has no such
@@ -157,7 +117,7 @@ std::string convertToUtf8(std::string_view bytes, const char* codePage) {
   out.reserve(bytes.size() * 2);
   if (cp == CP_UTF8) {
     for (std::size_t at = 0; at < bytes.size();) {
-      const long c = nextUtf8(bytes, at);
+      const long c = nextCharacter(bytes, at);
       if (c < 0)
         out += kReplacementUtf8;
       else
@@ -210,7 +170,7 @@ std::string convertFromUtf8(std::string_view utf8, const char* codePage) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    const long c = nextUtf8(utf8, at);
+    const long c = nextCharacter(utf8, at);
     if (c < 0) {
       out += '?';
     } else if (c < 0x80) {

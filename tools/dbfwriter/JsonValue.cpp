@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/dbfwriter/DbfTypes.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/Error.h"
 
 namespace dbfw {
@@ -107,24 +108,6 @@ class JsonParser {
     return kit::Value::number(std::strtod(text.c_str(), nullptr), decimals);
   }
 
-  void utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   unsigned hex4() {
     if (p_ + 4 > t_.size()) bad("four hex digits expected");
     unsigned v = 0;
@@ -171,7 +154,7 @@ class JsonParser {
           } else if (cp >= 0xDC00 && cp < 0xE000) {
             bad("lone low surrogate");
           }
-          utf8(out, cp);
+          kit::appendUtf8(out, cp);
           break;
         }
         default: bad("unknown escape");
