@@ -7,6 +7,7 @@
 #include "platform/core/AppendFile.h"
 #include "platform/core/Path.h"
 #include "platform/core/TextFile.h"
+#include "platform/core/Value.h"
 #include "qTools/Source/qToolsDisk.h"
 
 namespace quorel {
@@ -14,13 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxCode = 64;
 
-std::string isoDate(const kit::Date& day) {
-  int y = 0, m = 0, d = 0;
-  day.ymd(y, m, d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-  return text;
-}
+std::string isoDate(const kit::Date& day) { return kit::formatDate(day, "yyyy-mm-dd"); }
 
 std::string clock(const kit::Timestamp& t) {
   const int seconds = t.millis / 1000;

@@ -164,48 +164,42 @@ void SqlArticleRoute::connect() {
   ready_ = true;
 }
 
+// The article a key names, as an article code or else as a synonym. A
+// failure drops the connection and is raised masked.
 std::optional<SqlArticle> SqlArticleRoute::find(const std::string& code) {
-  connect();
-  std::string codigo = code;
-  auto row = article_->First({kit::Value(codigo)});
-  if (!row) {
-    const auto synonym = synonym_->First({kit::Value(code)});
-    if (!synonym) return std::nullopt;
-    codigo = kit::rtrimmed(SearchKey(kit::TOSTRING(asText((*synonym)[0]))));
-    row = article_->First({kit::Value(codigo)});
-    if (!row) return std::nullopt;
-  }
-  if (row->size() != kArticleColumnCount)
-    kit::raise(kit::Error("Articulo gives another set of columns", "SQL:ARTICULO", kit::EG_DATATYPE));
-  return SqlArticle{std::move(codigo), std::move(*row)};
-}
-
-std::optional<SqlArticle> SqlArticleRoute::Find(std::string_view cCodigoSin) {
   KIT_ROUTINE("ARTI_SEEK");
   try {
-    // The kiosk's key, 15 positions, whose trailing blanks do not count.
-    return find(kit::rtrimmed(SearchKey(cCodigoSin)));
+    connect();
+    std::string codigo = code;
+    auto row = article_->First({kit::Value(codigo)});
+    if (!row) {
+      const auto synonym = synonym_->First({kit::Value(code)});
+      if (!synonym) return std::nullopt;
+      codigo = kit::rtrimmed(SearchKey(kit::TOSTRING(asText((*synonym)[0]))));
+      row = article_->First({kit::Value(codigo)});
+      if (!row) return std::nullopt;
+    }
+    if (row->size() != kArticleColumnCount)
+      kit::raise(kit::Error("Articulo gives another set of columns", "SQL:ARTICULO", kit::EG_DATATYPE));
+    return SqlArticle{std::move(codigo), std::move(*row)};
   } catch (kit::Error& e) {
     fail(std::move(e));
   } catch (...) {
     drop();
     throw;
   }
+}
+
+// The kiosk's key, 15 positions, whose trailing blanks do not count.
+std::optional<SqlArticle> SqlArticleRoute::Find(std::string_view cCodigoSin) {
+  return find(kit::rtrimmed(SearchKey(cCodigoSin)));
 }
 
 bool SqlArticleRoute::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
-  KIT_ROUTINE("ARTI_SEEK");
-  try {
-    auto found = find(kit::rtrimmed(lSoftSeek ? kit::trimmed(cCodigoSin) : SearchKey(cCodigoSin)));
-    if (!found) return false;
-    row_ = std::move(found->row);
-    return true;
-  } catch (kit::Error& e) {
-    fail(std::move(e));
-  } catch (...) {
-    drop();
-    throw;
-  }
+  auto found = lSoftSeek ? find(kit::rtrimmed(kit::trimmed(cCodigoSin))) : Find(cCodigoSin);
+  if (!found) return false;
+  row_ = std::move(found->row);
+  return true;
 }
 
 ProductDisplay SqlArticleRoute::DatosProducto() {
