@@ -3,7 +3,7 @@
 // Library code raises failures as kit::Error. A guarded block (kit::guarded)
 // runs a risky step; a failure abandons the step and hands the error to the
 // recovery branch. While a guard is active, raising records the call stack in
-// CARGO: "Xailer: Error stack trace." followed by one (routine, line) pair per
+// CARGO: "Error stack trace." followed by one (routine, line) pair per
 // active frame, from the raising level outwards.
 //
 // Frames are declared by the routines that want to appear in that trace:
@@ -66,7 +66,7 @@ class Error : public std::exception {
   mutable std::string what_;
 };
 
-inline constexpr const char* kStackTraceTitle = "Xailer: Error stack trace.";
+inline constexpr const char* kStackTraceTitle = "Error stack trace.";
 
 // One active routine on the trace stack (RAII).
 class Frame {

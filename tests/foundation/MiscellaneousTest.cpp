@@ -23,7 +23,9 @@ kit::Error errorWithCargo(Value cargo) {
   return e;
 }
 
-const std::string kHead = "Argument error\r\n+\r\nXailer: Error stack trace.\r\n";
+// The heading the guarded block puts first into CARGO.
+const char* const kTitle = "Error stack trace.";
+const std::string kHead = std::string("Argument error\r\n+\r\n") + kTitle + "\r\n";
 
 // Two routines of ours, the inner one failing by a plain C++ exception.
 int gThrowLine = 0;
@@ -61,26 +63,21 @@ TEST(ErrorCatch, BuildsHeadAndTheFirstTwoLevelsWithLines) {
     std::string text;
   } cases[] = {
       {"no cargo", Value(), ""},
-      {"cargo that is no list", Value("Xailer: Error stack trace."), ""},
+      {"cargo that is no list", Value(kTitle), ""},
       {"empty cargo list", Array{}, ""},
-      {"title only", Array{"Xailer: Error stack trace."}, kHead},
-      {"built-in levels skipped", Array{"Xailer: Error stack trace.", Array{"AADD", 0},
-                                        Array{"QSETAPPDATA", 76}, Array{"DATAFROMINI", 57},
-                                        Array{"MAIN", 12}},
+      {"title only", Array{kTitle}, kHead},
+      {"built-in levels skipped",
+       Array{kTitle, Array{"AADD", 0}, Array{"QSETAPPDATA", 76}, Array{"DATAFROMINI", 57}, Array{"MAIN", 12}},
        kHead + line("QSETAPPDATA", 76) + line("DATAFROMINI", 57)},
-      {"first real level is the last", Array{"Xailer: Error stack trace.", Array{"AADD", 0},
-                                             Array{"MAIN", 9}},
+      {"first real level is the last", Array{kTitle, Array{"AADD", 0}, Array{"MAIN", 9}},
        kHead + line("MAIN", 9)},
-      {"caller with line 0 still named", Array{"Xailer: Error stack trace.", Array{"A", 3},
-                                               Array{"(b)B", 0}},
+      {"caller with line 0 still named", Array{kTitle, Array{"A", 3}, Array{"(b)B", 0}},
        kHead + line("A", 3) + line("(b)B", 0)},
-      {"only built-in levels", Array{"Xailer: Error stack trace.", Array{"AADD", 0}}, kHead},
-      {"an entry that is no pair ends the stack", Array{"Xailer: Error stack trace.", "junk",
-                                                        Array{"A", 3}},
-       kHead},
-      {"a caller that is no pair", Array{"Xailer: Error stack trace.", Array{"A", 3}, Array{5}},
+      {"only built-in levels", Array{kTitle, Array{"AADD", 0}}, kHead},
+      {"an entry that is no pair ends the stack", Array{kTitle, "junk", Array{"A", 3}}, kHead},
+      {"a caller that is no pair", Array{kTitle, Array{"A", 3}, Array{5}},
        kHead + line("A", 3)},
-      {"a long line number", Array{"Xailer: Error stack trace.", Array{"A", 1234567}},
+      {"a long line number", Array{kTitle, Array{"A", 1234567}},
        kHead + "A-   1234567\r\n"},
   };
   for (const auto& c : cases) {
@@ -90,7 +87,7 @@ TEST(ErrorCatch, BuildsHeadAndTheFirstTwoLevelsWithLines) {
 }
 
 TEST(ErrorCatch, FieldsThatAreNotTextGiveTheEmptyText) {
-  kit::Error e = errorWithCargo(Array{"Xailer: Error stack trace."});
+  kit::Error e = errorWithCargo(Array{kTitle});
   e.OPERATION = Value();
   EXPECT_EQ(qtools::ERRORCATCH(e), "");
   e.OPERATION = "x";
@@ -108,7 +105,7 @@ TEST(ErrorCatch, TracesAFailureThatIsNoKitError) {
   EXPECT_FALSE(kit::guarded([] { outerRoutine(); },
                             [&](kit::Error& e) { text = qtools::ERRORCATCH(e); }));
   EXPECT_EQ(text.substr(0, text.find("\r\n")), "disk on fire");
-  EXPECT_NE(text.find("Xailer: Error stack trace.\r\n" + line("INNER", gThrowLine) +
+  EXPECT_NE(text.find(std::string(kTitle) + "\r\n" + line("INNER", gThrowLine) +
                       line("OUTER", gCallLine)),
             std::string::npos)
       << text;

@@ -189,7 +189,7 @@ TEST_F(SettingsLoader, AValueThatCannotBeStoredIsLoggedWithItsTrace) {
   EXPECT_EQ(log.lines()[0],
             " DataFromIni: Class member already exists. Data can not be created\r\n"
             "DIR_Refresh\r\n"
-            "Xailer: Error stack trace.\r\n" +
+            "Error stack trace.\r\n" +
                 stackLine("QSETAPPDATA", addLine) + stackLine("DATAFROMINI", callLine));
 }
 
@@ -206,7 +206,7 @@ TEST_F(SettingsLoader, StoringDirectlyFailsToTheCaller) {
   const int addLine = sourceLine("qTools/Source/qToolInit.cpp", "data.AddData(");
   EXPECT_EQ(text,
             "Class member already exists. Data can not be created\r\nAddData\r\n"
-            "Xailer: Error stack trace.\r\n" +
+            "Error stack trace.\r\n" +
                 stackLine("QSETAPPDATA", addLine));
 }
 
