@@ -1,7 +1,6 @@
 #include "Quorel/Source/NotFoundLog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "platform/core/AppendFile.h"
@@ -17,13 +16,6 @@ constexpr std::size_t kMaxCode = 64;
 
 std::string isoDate(const kit::Date& day) { return kit::formatDate(day, "yyyy-mm-dd"); }
 
-std::string clock(const kit::Timestamp& t) {
-  const int seconds = t.millis / 1000;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
-  return text;
-}
-
 }  // namespace
 
 std::string NotFoundLogPath(const std::string& usersFolder, const kit::Date& day) {
@@ -37,7 +29,7 @@ int LogNotFound(const std::string& usersFolder, std::string_view code, const kit
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   const std::string path = NotFoundLogPath(usersFolder, when.date());
   qtools::QMAKETREEDIR(kit::path::withSeparator(usersFolder) + "Bitacoras" + kit::kPathSeparator);
-  return kit::os::appendToFile(path, isoDate(when.date()) + " " + clock(when) + "\t" + clean + "\r\n");
+  return kit::os::appendToFile(path, isoDate(when.date()) + " " + kit::formatTime(when.millis) + "\t" + clean + "\r\n");
 }
 
 std::vector<NotFoundCount> SummariseNotFound(const std::string& file) {

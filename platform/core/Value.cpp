@@ -146,6 +146,32 @@ std::string formatDate(Date d, std::string_view fmt) {
 
 std::string formatDate(Date d) { return formatDate(d, dateFormat()); }
 
+std::string formatTime(std::int64_t millis, std::string_view fmt) {
+  constexpr std::int64_t kDay = 24 * 60 * 60 * 1000;
+  const auto ms = static_cast<int>((millis % kDay + kDay) % kDay);
+  std::string out;
+  for (std::size_t i = 0; i < fmt.size();) {
+    const char c = static_cast<char>(fmt[i] | 0x20);
+    std::size_t run = 1;
+    while (i + run < fmt.size() && (fmt[i + run] | 0x20) == c) ++run;
+    int value = -1;
+    switch (c) {
+      case 'h': value = ms / 3600000; break;
+      case 'm': value = ms / 60000 % 60; break;
+      case 's': value = ms / 1000 % 60; break;
+      case 'f': value = ms % 1000; break;
+      default: break;
+    }
+    if (value < 0) {
+      out.append(fmt.substr(i, run));
+    } else {
+      out += formatDigits(value, run);
+    }
+    i += run;
+  }
+  return out;
+}
+
 Date parseDate(std::string_view text, std::string_view fmt) {
   int y = 0, m = 0, d = 0, yDigits = 0;
   std::size_t t = 0;
@@ -489,10 +515,7 @@ std::string TOSTRING(const Value& v) {
     case Kind::Date: return formatDate(v.asDate());
     case Kind::Timestamp: {
       const Timestamp t = v.asTimestamp();
-      char buf[32];
-      std::snprintf(buf, sizeof buf, " %02d:%02d:%02d.%03d", t.millis / 3600000,
-                    t.millis / 60000 % 60, t.millis / 1000 % 60, t.millis % 1000);
-      return formatDate(t.date()) + buf;
+      return formatDate(t.date()) + formatTime(t.millis, " hh:mm:ss.fff");
     }
     case Kind::Text: return v.asText();
     case Kind::Closure: return "{|| ... }";

@@ -222,6 +222,13 @@ std::string formatDate(Date d);  // in the current format
 Date parseDate(std::string_view text, std::string_view fmt);  // empty when invalid
 Date parseDate(std::string_view text);
 
+// A time of day, given in milliseconds since midnight, through a format of
+// runs of h, m, s and f (hours, minutes, seconds, milliseconds; either case),
+// each as many digits as the run is long; other characters are copied. The
+// hours run 00 to 23: a count of a day or more, or below zero (a damaged
+// timestamp field), shows the time of day it falls on.
+std::string formatTime(std::int64_t millis, std::string_view fmt = "hh:mm:ss");
+
 // The display text of a value (TOSTRING).
 std::string TOSTRING(const Value& v);
 // True when every character is '+', '-', '.' or a digit (true for "").

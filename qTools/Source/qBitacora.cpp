@@ -26,13 +26,6 @@ std::string usersFolder() {
   return dir;
 }
 
-std::string clock(const kit::Timestamp& t) {
-  const int secs = t.millis / 1000;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", secs / 3600 % 100, secs / 60 % 60, secs % 60);
-  return buf;
-}
-
 }  // namespace
 
 qBitacora::qBitacora(const std::string& name) { New(name); }
@@ -61,12 +54,12 @@ void qBitacora::Reset() {
   char date[32];
   std::snprintf(date, sizeof date, "%02d/%02d/%02d", m, d, y % 100);
   // "Bitácora: " in the single-byte code page: the á is the byte 0xE1.
-  const std::string line = std::string("Bit\xE1" "cora: ") + date + "-" + clock(now) + "\r\n";
+  const std::string line = std::string("Bit\xE1" "cora: ") + date + "-" + kit::formatTime(now.millis) + "\r\n";
   kit::guarded([&] { kit::writeWholeFile(path(), line); });
 }
 
 void qBitacora::Action(const kit::Value& entry) {
-  const std::string line = clock(kit::Timestamp::now()) + ": " + QARRAY2LIST(logItems(entry)) + "\r\n";
+  const std::string line = kit::formatTime(kit::Timestamp::now().millis) + ": " + QARRAY2LIST(logItems(entry)) + "\r\n";
   // Nothing is reported.
   kit::guarded([&] { appendLogLine(path(), line); });
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/core/CodePage.h"
@@ -32,10 +33,7 @@ class XmlNode : public kit::Object {
 
 std::string nowText() {
   const kit::Timestamp t = kit::Timestamp::now();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, " - %02d:%02d:%02d", t.millis / 3600000, t.millis / 60000 % 60,
-                t.millis / 1000 % 60);
-  return t.date().dtos() + buf;
+  return t.date().dtos() + kit::formatTime(t.millis, " - hh:mm:ss");
 }
 
 }  // namespace
@@ -176,10 +174,9 @@ std::string X509TOSTRDATETIME(std::string_view cDate) {
   const int day = number(4, 2), hour = number(7, 2), minute = number(10, 2), second = number(13, 2),
             year = number(16, 4);
   if (month == 0 || day == 0 || year == 0) return nowText();
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d - %02d:%02d:%02d", year % 10000, month, day % 100,
-                hour % 100, minute % 100, second % 100);
-  return buf;
+  char date[40];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", year % 10000, month, day % 100);
+  return date + kit::formatTime(((hour * 60 + minute) * 60 + second) * std::int64_t{1000}, " - hh:mm:ss");
 }
 
 

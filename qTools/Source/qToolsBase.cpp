@@ -74,28 +74,6 @@ namespace {
 
 constexpr std::string_view kTimeFormat = "hh:mm:ss.fff";
 
-std::string timeText(std::int32_t millis, std::string_view fmt) {
-  const int parts[] = {millis / 3600000, millis / 60000 % 60, millis / 1000 % 60, millis % 1000};
-  std::string out;
-  for (std::size_t i = 0; i < fmt.size();) {
-    const char c = static_cast<char>(fmt[i] | 0x20);
-    std::size_t run = 1;
-    while (i + run < fmt.size() && (fmt[i + run] | 0x20) == c) ++run;
-    int value = -1;
-    if (c == 'h') value = parts[0];
-    else if (c == 'm') value = parts[1];
-    else if (c == 's') value = parts[2];
-    else if (c == 'f') value = parts[3];
-    if (value < 0) {
-      out.append(fmt.substr(i, run));
-    } else {
-      out += kit::formatDigits(value, run);
-    }
-    i += run;
-  }
-  return out;
-}
-
 // -1 when the text does not fit the format.
 std::int32_t readTime(std::string_view text, std::string_view fmt) {
   long parts[4] = {0, 0, 0, 0};
@@ -129,7 +107,7 @@ int HOUR(kit::Timestamp t) { return t.millis / 3600000; }
 int MINUTE(kit::Timestamp t) { return t.millis / 60000 % 60; }
 
 std::string TTOS(kit::Timestamp t) {
-  return t.date().dtos() + timeText(t.millis, "hhmmssfff");
+  return t.date().dtos() + kit::formatTime(t.millis, "hhmmssfff");
 }
 
 kit::Timestamp STOT(std::string_view cText) {
@@ -142,7 +120,7 @@ kit::Timestamp STOT(std::string_view cText) {
 std::string TTOC(kit::Timestamp t, std::string_view cDateFormat, std::string_view cTimeFormat) {
   const std::string dateText =
       cDateFormat.empty() ? kit::formatDate(t.date()) : kit::formatDate(t.date(), cDateFormat);
-  return dateText + " " + timeText(t.millis, cTimeFormat.empty() ? kTimeFormat : cTimeFormat);
+  return dateText + " " + kit::formatTime(t.millis, cTimeFormat.empty() ? kTimeFormat : cTimeFormat);
 }
 
 kit::Timestamp CTOT(std::string_view cText, std::string_view cDateFormat, std::string_view cTimeFormat) {

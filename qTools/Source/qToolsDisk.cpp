@@ -1,6 +1,5 @@
 #include "qTools/Source/qToolsDisk.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -185,10 +184,7 @@ std::string QFILENAMEUNIQUE(const kit::Value& folder, const kit::Value& ext,
 
 std::string QFILETEMP() {
   const kit::Timestamp now = kit::Timestamp::now();
-  const int secs = now.millis / 1000;
-  char time[16];
-  std::snprintf(time, sizeof time, "%02d%02d%02d", secs / 3600 % 100, secs / 60 % 60, secs % 60);
-  return now.date().dtos() + time;
+  return now.date().dtos() + kit::formatTime(now.millis, "hhmmss");
 }
 
 std::string QFILENAMEONLY(const std::string& path) { return std::string(kit::path::stem(path)); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Error.h"
@@ -26,6 +27,7 @@ TEST(ToString, TextFormsOfEachKind) {
       {Value(), "NIL"},
       {Value(kit::Date::fromYmd(2024, 3, 5)), "05/03/2024"},
       {Value(kit::Date{}), "  /  /    "},
+      {Value(kit::Timestamp{kit::Date::fromYmd(2024, 3, 5).julian, 45296789}), "05/03/2024 12:34:56.789"},
       {Value(Array{1, 2}), ""},
       {Value(kit::Map()), ""},
   };
@@ -83,6 +85,36 @@ TEST(Dates, JulianRoundTripAndFormat) {
   EXPECT_TRUE(kit::Date::fromYmd(2023, 2, 29).empty());
   EXPECT_EQ(kit::parseDate("29/02/2024", "dd/mm/yyyy"), kit::Date::fromYmd(2024, 2, 29));
   EXPECT_EQ(kit::Date::fromYmd(2024, 3, 5).dtos(), "20240305");
+}
+
+TEST(Times, TimeOfDayThroughAFormat) {
+  constexpr std::int64_t kDay = 86400000;
+  const struct {
+    std::int64_t millis;
+    const char* fmt;
+    const char* text;
+  } cases[] = {
+      {0, "hh:mm:ss", "00:00:00"},
+      {0, "hh:mm:ss.fff", "00:00:00.000"},
+      {kDay - 1, "hh:mm:ss.fff", "23:59:59.999"},
+      {kDay - 1, "hh:mm:ss", "23:59:59"},  // cut, not rounded to the next day
+      {45296789, "hhmmss", "123456"},
+      {47229042, "hhmmssfff", "130709042"},
+      {45296789, "Thh:mm:ss.fff", "T12:34:56.789"},
+      {45296789, " - HH:MM", " - 12:34"},
+      {45296789, "h.m", "2.4"},  // a run of one keeps the last digit
+      // A day or more, or a negative count, from a damaged timestamp field:
+      // the hour still runs 00 to 23.
+      {kDay, "hh:mm:ss.fff", "00:00:00.000"},
+      {kDay + 3600000, "hh:mm:ss", "01:00:00"},
+      {100 * 3600000, "hh:mm:ss", "04:00:00"},
+      {-1, "hh:mm:ss.fff", "23:59:59.999"},
+      {INT32_MAX, "hh:mm:ss.fff", "20:31:23.647"},
+      {INT32_MIN, "hh:mm:ss.fff", "03:28:36.352"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(kit::formatTime(c.millis, c.fmt), c.text) << c.millis << " " << c.fmt;
+  EXPECT_EQ(kit::formatTime(45296789), "12:34:56");
 }
 
 #include "platform/core/CodePage.h"

@@ -31,11 +31,9 @@ std::string timestampText(const kit::Timestamp& t) {
   if (t.julian == 0 && t.millis == 0) return "";
   int y, m, d;
   t.date().ymd(y, m, d);
-  const int secs = t.millis / 1000;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, secs / 3600, secs / 60 % 60,
-                secs % 60);
-  return buf;
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", y, m, d);
+  return date + kit::formatTime(t.millis, " hh:mm:ss");
 }
 
 bool binaryType(const kit::FieldInfo& f) {
@@ -79,10 +77,7 @@ std::string jsonKeyValue(const kit::Value& v, const char* codePage) {
     case kit::Kind::Timestamp: {
       const kit::Timestamp t = v.asTimestamp();
       if (t.julian == 0 && t.millis == 0) return "\"\"";
-      const int secs = t.millis / 1000;
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "%02d%02d%02d", secs / 3600, secs / 60 % 60, secs % 60);
-      return jsonString(t.date().dtos() + buf);
+      return jsonString(t.date().dtos() + kit::formatTime(t.millis, "hhmmss"));
     }
     default: return jsonPlainValue(v, codePage);
   }

@@ -112,9 +112,7 @@ std::string literal(const kit::Value& v, const kit::FieldInfo& f, Dialect d, con
     case kit::Kind::Timestamp: {
       const kit::Timestamp t = v.asTimestamp();
       if (t.julian == 0 && t.millis == 0) return "NULL";
-      const int secs = t.millis / 1000;
-      return textLiteral(dateText(t.date()) + " " + kit::formatDigits(secs / 3600, 2) + ":" +
-                         kit::formatDigits(secs / 60 % 60, 2) + ":" + kit::formatDigits(secs % 60, 2));
+      return textLiteral(dateText(t.date()) + kit::formatTime(t.millis, " hh:mm:ss"));
     }
     case kit::Kind::Text: {
       if (binaryField(f.type) || (f.type == 'B')) return blobLiteral(v.asText(), d);

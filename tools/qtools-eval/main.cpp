@@ -5,7 +5,6 @@
 // when there are none. Texts in and out are UTF-8; inside they are the
 // library's code page (Windows-1252).
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -36,10 +35,7 @@ std::string json(const kit::Value& v, int depth = 0) {
     case kit::Kind::Date: return v.asDate().empty() ? "\"\"" : text(qtools::YMD(v.asDate()));
     case kit::Kind::Timestamp: {
       const kit::Timestamp t = v.asTimestamp();
-      char time[32];
-      std::snprintf(time, sizeof time, "T%02d:%02d:%02d.%03d", t.millis / 3600000, t.millis / 60000 % 60,
-                    t.millis / 1000 % 60, t.millis % 1000);
-      return text(qtools::YMD(t.date()) + time);
+      return text(qtools::YMD(t.date()) + kit::formatTime(t.millis, "Thh:mm:ss.fff"));
     }
     case kit::Kind::Text: return text(v.asText());
     case kit::Kind::Array: {
