@@ -39,10 +39,10 @@ allowed platform/gui platform/core/ platform/gui/
 # counter's window-free modules.
 gui_free=$(sources qTools/Source Quorel/Source/Utilerias.h Quorel/Source/Utilerias.cpp \
   Quorel/Source/{BarCode,LookupSpellings,NotFoundLog,Promociones,ScaleLabel,Sonido}.{h,cpp} |
-  grep -vE 'qTools/Source/(qMessage|qMiscGui)\.')
+  grep -vE 'qTools/Source/(qMessage[A-Za-z]*|qMiscGui)\.')
 while read -r where path; do
   case "$path" in
-    platform/gui/* | qTools/Source/qMessage.h | qTools/Source/qMiscGui.h | Quorel/Source/ProdCotizador.h | Quorel/Source/ParamDirs.h | Quorel/Source/Quorel.h)
+    platform/gui/* | qTools/Source/qMessage*.h | qTools/Source/qMiscGui.h | Quorel/Source/ProdCotizador.h | Quorel/Source/ParamDirs.h | Quorel/Source/Quorel.h)
       complain "$where: window-free code includes \"$path\"" ;;
   esac
 done < <(includes $gui_free)
