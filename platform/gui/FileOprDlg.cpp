@@ -8,6 +8,7 @@
 #include "platform/gui/Application.h"
 #include "platform/core/CodePage.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/DialogForm.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/Modal.h"
@@ -57,12 +58,7 @@ bool TFileOperation::Run() {
   Form* owner = oOwner() ? oOwner()->oForm() : nullptr;
   if (!owner) owner = Application().ActiveForm();
   Form form(owner ? static_cast<Component*>(owner) : looseOwner());
-  form.cName("TFileOperation");
-  form.nBorderStyle(BorderStyle::Dialog);
-  form.nPosition(Position::ScreenCenter);
-  form.cText(title_.empty() ? defaultTitle(action_) : title_);
-  form.SetBounds(0, 0, 420, 150);
-  form.Create();
+  CreateDialogForm(form, "TFileOperation", title_.empty() ? defaultTitle(action_) : title_, 420, 150);
 
   auto* label = new Label(&form);
   label->SetBounds(10, 10, 394, 36);

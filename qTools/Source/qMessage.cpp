@@ -143,29 +143,18 @@ void buildOptionsForm(kit::Form& form, const OptionsSetup& o, const std::string&
                       int nColor, const char* name, int extraHeight) {
   const MsgLayout& L = o.layout;
   const MsgColors colors = msgColors(nColor);
-  form.cName(name);
-  form.nBorderStyle(kit::BorderStyle::Dialog);
-  form.nPosition(kit::Position::ScreenCenter);
-  form.cText(o.title);
-  form.SetBounds(0, 0, px(L.formWidth), px(L.formHeight) + extraHeight);
-  form.Create();
+  kit::CreateDialogForm(form, name, o.title, px(L.formWidth), px(L.formHeight) + extraHeight);
 
   const int bandHeight = px(L.textHeight);
   if (!o.image) {
-    auto* banner = new kit::Banner(&form);
-    banner->SetBounds(0, 0, px(L.formWidth), bandHeight);
-    banner->nAlign(kit::Align::Top);
-    banner->oFont(msgTextFont());
-    banner->lMultiLine(true);
-    banner->nAlignment(kit::TextAlign::Center);
-    banner->nVertAlign(kit::VertAlign::Center);
-    banner->lBorder(false);
-    banner->nClrText(colors.text);
-    banner->nClrPane(colors.top);
-    banner->nClrPaneEnd(colors.bottom);
-    banner->nGradient(kit::Gradient::Vertical);
-    banner->cText(o.text);
-    banner->Create();
+    kit::CreateTitleBand(&form, {.cText = o.text,
+                                 .bounds = {0, 0, px(L.formWidth), bandHeight},
+                                 .oFont = msgTextFont(),
+                                 .nClrText = colors.text,
+                                 .nClrPane = colors.top,
+                                 .nClrPaneEnd = colors.bottom,
+                                 .lBorder = false,
+                                 .lMultiLine = true});
   } else {
     auto* picture = new kit::ImageBox(&form);
     picture->SetBounds(10, 20, 40, 40);

@@ -70,12 +70,7 @@ bool MSGEDIT(std::optional<std::string> cTitle, std::optional<std::string> cText
   }
 
   kit::Form form(kit::Application().ActiveForm());
-  form.cName("MSGEDIT");
-  form.nBorderStyle(kit::BorderStyle::Dialog);
-  form.nPosition(kit::Position::ScreenCenter);
-  form.cText(title);
-  form.SetBounds(0, 0, 320, 190);
-  form.Create();
+  kit::CreateDialogForm(form, "MSGEDIT", title, 320, 190);
   form.oFont({"Arial Narrow", 12, kit::FW_NORMAL});
 
   kit::Control* editor = nullptr;
@@ -162,23 +157,10 @@ bool MSGDATE(std::optional<std::string> cText, std::optional<std::string> cTitle
   const std::string title = cTitle ? *cTitle : std::string("Introduzca fechas");
 
   kit::Form form(kit::Application().ActiveForm());
-  form.cName("MSGDATE");
-  form.nBorderStyle(kit::BorderStyle::Dialog);
-  form.nPosition(kit::Position::ScreenCenter);
-  form.cText(title);
-  form.SetBounds(0, 0, 320, 200);
-  form.Create();
-
-  auto* banner = new kit::Banner(&form);
-  banner->SetBounds(0, 0, 320, 40);
-  banner->nAlign(kit::Align::Top);
-  banner->oFont({"MS Sans Serif", 14, kit::FW_NORMAL});
-  banner->nClrText(kit::clWhite);
-  banner->nAlignment(kit::TextAlign::Center);
-  banner->nClrPaneEnd(kit::clNavy);
-  banner->nGradient(kit::Gradient::Vertical);
-  banner->cText(text);
-  banner->Create();
+  kit::CreateDialogForm(form, "MSGDATE", title, 320, 200);
+  kit::CreateTitleBand(&form, {.cText = text,
+                               .bounds = {0, 0, 320, 40},
+                               .oFont = kit::Font{"MS Sans Serif", 14, kit::FW_NORMAL}});
 
   const auto label = [&](const std::string& caption, int top) {
     auto* l = new kit::Label(&form);

@@ -114,23 +114,10 @@ kit::Value MSGARRAY(const kit::Value& aItems, const std::vector<std::string>& aH
   int formWidth = px(9.8 * NW + 25);
   const int formHeight = lines * 20 + 172;
   kit::Form form(kit::Application().ActiveForm());
-  form.cName("MSGARRAY");
-  form.nBorderStyle(kit::BorderStyle::Dialog);
-  form.nPosition(kit::Position::ScreenCenter);
-  form.cText(title);
-  form.SetBounds(0, 0, formWidth, formHeight);
-  form.Create();
-
-  auto* banner = new kit::Banner(&form);
-  banner->SetBounds(0, 0, formWidth, 36);
-  banner->nAlign(kit::Align::Top);
-  banner->oFont({"MS Sans Serif", 10, kit::FW_NORMAL});
-  banner->nClrText(kit::clWhite);
-  banner->nAlignment(kit::TextAlign::Center);
-  banner->nClrPaneEnd(kit::clNavy);
-  banner->nGradient(kit::Gradient::Vertical);
-  banner->cText(cText);
-  banner->Create();
+  kit::CreateDialogForm(form, "MSGARRAY", title, formWidth, formHeight);
+  kit::CreateTitleBand(&form, {.cText = cText,
+                               .bounds = {0, 0, formWidth, 36},
+                               .oFont = kit::Font{"MS Sans Serif", 10, kit::FW_NORMAL}});
 
   const int browseHeight = lines * 20 + 52;
   int browseWidth = px(9.8 * NW);

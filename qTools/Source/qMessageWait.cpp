@@ -103,17 +103,8 @@ kit::ProgressBar* WAITON(std::optional<std::string> cTitle, const std::string& c
   form->Create();
   if (total) form->oFont({"Arial Narrow", 10, kit::FW_NORMAL});
 
-  auto* banner = new kit::Banner(form);
-  banner->SetBounds(5, 0, px(W), px(2 * U));
-  banner->nAlign(kit::Align::Top);
-  banner->lAutoSize(false);
-  banner->nClrText(kit::clWhite);
-  banner->nAlignment(kit::TextAlign::Center);
-  banner->nClrPaneEnd(kit::clNavy);
-  banner->nGradient(kit::Gradient::Vertical);
-  banner->lBorder(false);
-  banner->cText(title);
-  banner->Create();
+  kit::Banner* banner =
+      kit::CreateTitleBand(form, {.cText = title, .bounds = {5, 0, px(W), px(2 * U)}, .lBorder = false});
 
   auto* label = new kit::Label(form);
   label->SetBounds(5, px(2 * U + 5), px(W), px(U * (L + 1)));
@@ -236,17 +227,9 @@ void MSGTOOLTIP(kit::Control* oSender, const std::string& cText, const std::stri
     return 0;
   };
   if (!title.empty()) {
-    auto* banner = new kit::Banner(&note);
-    banner->SetBounds(5, 0, px(2 * W), px(U));
-    banner->nAlign(kit::Align::Top);
-    banner->nClrText(kit::clWhite);
-    banner->nAlignment(kit::TextAlign::Center);
-    banner->nClrPaneEnd(kit::clNavy);
-    banner->nGradient(kit::Gradient::Vertical);
-    banner->lBorder(false);
-    banner->cText(title);
+    kit::Banner* banner =
+        kit::CreateTitleBand(&note, {.cText = title, .bounds = {5, 0, px(2 * W), px(U)}, .lBorder = false});
     banner->OnClick = closeNote;
-    banner->Create();
     auto* label = new kit::Label(&note);
     label->SetBounds(5, px(U + 5), px(2 * W), px(U * (L - 1)));
     label->lAutoSize(false);
