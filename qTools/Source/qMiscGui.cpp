@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/gui/Desktop.h"
+#include "platform/gui/PrintAndTyping.h"
 #include "platform/core/Error.h"
 
 namespace qtools {

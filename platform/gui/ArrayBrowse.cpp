@@ -1,4 +1,4 @@
-#include "platform/gui/Browse.h"
+#include "platform/gui/ArrayBrowse.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

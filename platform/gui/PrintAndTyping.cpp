@@ -1,4 +1,4 @@
-#include "platform/gui/Desktop.h"
+#include "platform/gui/PrintAndTyping.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "platform/gui/FileOprDlg.h"
+#include "platform/gui/FileOperationWindow.h"
 
 #include <QCoreApplication>
 #include <QWidget>
