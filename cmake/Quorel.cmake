@@ -9,13 +9,15 @@ function(quorel_library name)
 endfunction()
 
 # quorel_test(NAME SOURCES src... [LIBS lib...] [DEPENDS target...] [DEFINES def...] [ENV VAR=value...]
-#             [FIXTURES name] [WINDOWS_ARGS arg...]):
+#             [FIXTURES name] [LOCALES locale...] [WINDOWS_ARGS arg...]):
 # a test program linked with the test support and every library, whose
 # GoogleTest cases CTest finds and runs (Qt on its offscreen platform, plus ENV).
 # FIXTURES: the cases need that CTest fixture and hold it one at a time.
+# LOCALES: every case runs once more under each locale, with LC_ALL set to it
+# ("Suite.Case.es_AR" for es_AR.UTF-8).
 # The Windows build runs it whole, with WINDOWS_ARGS (a --gtest_filter).
 function(quorel_test name)
-  cmake_parse_arguments(ARG "" "FIXTURES" "SOURCES;LIBS;DEPENDS;DEFINES;ENV;WINDOWS_ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURES" "SOURCES;LIBS;DEPENDS;DEFINES;ENV;LOCALES;WINDOWS_ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorel_test_support quorel_warnings)
   if(ARG_DEFINES)
@@ -45,4 +47,11 @@ function(quorel_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 ${fixture_properties})
+  foreach(locale IN LISTS ARG_LOCALES)
+    # LC_ALL as a modification of its own: ENVIRONMENT holds one variable here.
+    string(REGEX REPLACE "[.@].*" "" suffix "${locale}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX ".${suffix}" TEST_LIST ${name}_${suffix}_TESTS
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ENVIRONMENT_MODIFICATION LC_ALL=set:${locale}
+                 TIMEOUT 300 ${fixture_properties})
+  endforeach()
 endfunction()

@@ -22,6 +22,16 @@ install_missing() {
   fi
 }
 
+# The window tests run a second time under es_AR.UTF-8, a locale that writes
+# decimals with a comma; Debian installs no locale but C by default.
+make_test_locale() {
+  locale -a 2>/dev/null | grep -qix 'es_AR\.utf-\?8' && return
+  echo "quorel: making the locale es_AR.UTF-8"
+  local sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo localedef -i es_AR -f UTF-8 es_AR.UTF-8
+}
+
 build_all() {
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOREL_WERROR=ON >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
@@ -35,6 +45,7 @@ case "$cmd" in
     ;;
   test)
     install_missing
+    make_test_locale
     build_all
     exec "$here/scripts/run-tests.sh" "$build"
     ;;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/core/Ini.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/Os.h"
 #include "platform/core/Path.h"
 
@@ -37,10 +37,9 @@ std::optional<PromotionSettings> ReadPromotionSettings(const std::string& iniFil
   s.cCarpeta = kit::path::withSeparator(folder);
   const std::string interval = kit::trimmed(ini.GetEntry("Promociones", "Intervalo"));
   if (!interval.empty()) {
-    char* end = nullptr;
-    const double seconds = std::strtod(interval.c_str(), &end);
-    if (end && *end == '\0' && std::isfinite(seconds) && seconds >= 0.1 && seconds <= 3600)
-      s.nIntervaloMs = static_cast<int>(std::lround(seconds * 1000));
+    const std::optional<double> seconds = kit::parseNumber(interval);
+    if (seconds && *seconds >= 0.1 && *seconds <= 3600)
+      s.nIntervaloMs = static_cast<int>(std::lround(*seconds * 1000));
     else if (error)
       *error = "Promociones: Intervalo=" + interval;
   }

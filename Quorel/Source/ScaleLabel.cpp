@@ -1,10 +1,9 @@
 #include "Quorel/Source/ScaleLabel.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/core/Ini.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/Value.h"
 #include "Quorel/Source/BarCode.h"
 
@@ -29,8 +28,8 @@ std::string lower(std::string s) {
 
 std::optional<int> integer(const std::string& s, int low, int high) {
   if (!barcode::AllDigits(s) || s.size() > 3) return std::nullopt;
-  const int n = std::atoi(s.c_str());
-  if (n < low || n > high) return std::nullopt;
+  const std::optional<int> n = kit::parseInteger<int>(s);
+  if (!n || *n < low || *n > high) return std::nullopt;
   return n;
 }
 
@@ -162,15 +161,14 @@ LabelOutcome ReadScaleLabel(const ScaleLayout& l, std::string_view code, ScaleRe
   double scale = 1;
   for (int i = 0; i < l.nDecimales; ++i) scale *= 10;
   out.cCodigo = codigo;
-  out.nValor = std::strtod(valor.c_str(), nullptr) / scale;
+  out.nValor = static_cast<double>(kit::parseInteger<long long>(valor).value_or(0)) / scale;
   out.nContenido = l.nContenido;
   out.nDecimales = l.nDecimales;
   return LabelOutcome::Read;
 }
 
 std::string ScaleText(const ScaleReading& r, std::string_view cUniMed) {
-  char number[64];
-  std::snprintf(number, sizeof number, "%.*f", r.nDecimales, r.nValor);
+  const std::string number = kit::fixedText(r.nValor, r.nDecimales);
   if (r.nContenido == ScaleLayout::Content::Amount) return std::string("Importe: ") + number;
   std::string text = std::string("Peso: ") + number;
   const std::string unit = trim(cUniMed);

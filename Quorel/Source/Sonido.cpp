@@ -18,6 +18,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/Ini.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/LogDebug.h"
 
 namespace quorel {
@@ -224,10 +225,9 @@ std::string SpokenArticle(const std::string& cDescripcion1252, const std::string
   std::string digits;
   for (const char c : cPrecioShown)
     if (c != ',' && c != ' ') digits += c;
-  char* end = nullptr;
-  const double price = std::strtod(digits.c_str(), &end);
+  const std::optional<double> price = kit::parseNumber(digits);
   std::string text = kit::toUtf8(kit::trimmed(cDescripcion1252), "CP1252");
-  if (!digits.empty() && end && *end == '\0') text += ". " + SpokenAmount(price);
+  if (price) text += ". " + SpokenAmount(*price);
   return text;
 }
 

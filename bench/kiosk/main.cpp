@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/NumberText.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Keys.h"
 #include "Quorel/Source/ProdCotizador.h"
@@ -55,9 +56,13 @@ Stats stats(std::vector<double> v) {
           std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size())};
 }
 
+// A number with `places` decimals and a point, whatever the locale Qt set.
+std::string decimal(double v, int places = 3) { return kit::fixedText(v, places); }
+
 void print(const char* what, const Stats& s, std::size_t n) {
-  std::printf("%-44s n=%-5zu median %.3f ms  p90 %.3f  p99 %.3f  min %.3f  max %.3f  mean %.3f\n", what, n,
-              s.median, s.p90, s.p99, s.min, s.max, s.mean);
+  std::printf("%-44s n=%-5zu median %s ms  p90 %s  p99 %s  min %s  max %s  mean %s\n", what, n,
+              decimal(s.median).c_str(), decimal(s.p90).c_str(), decimal(s.p99).c_str(), decimal(s.min).c_str(),
+              decimal(s.max).c_str(), decimal(s.mean).c_str());
 }
 
 bool ensureBulkShop(const std::string& dir, unsigned long articles) {
@@ -132,8 +137,8 @@ int main(int argc, char** argv) {
   std::size_t maxLookups = 2000;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--articles") articles = std::strtoul(argv[i + 1], nullptr, 10);
-    else if (a == "--lookups") maxLookups = std::strtoul(argv[i + 1], nullptr, 10);
+    if (a == "--articles") articles = kit::parseInteger<unsigned long>(argv[i + 1]).value_or(0);
+    else if (a == "--lookups") maxLookups = kit::parseInteger<std::size_t>(argv[i + 1]).value_or(0);
   }
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
@@ -243,15 +248,15 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nbench_kiosk (Qt platform %s)\n", qPrintable(QGuiApplication::platformName()));
-  std::printf("shop: %lu articles in %s (%.1f MB Articulo.dbf)%s\n", articles, bulk.c_str(),
-              static_cast<double>(fs::file_size(bulk + "Articulo.dbf")) / 1e6,
+  std::printf("shop: %lu articles in %s (%s MB Articulo.dbf)%s\n", articles, bulk.c_str(),
+              decimal(static_cast<double>(fs::file_size(bulk + "Articulo.dbf")) / 1e6, 1).c_str(),
               ms(shopTime) > 1000 ? " (written now)" : "");
-  std::printf("start to window shown, demo shop: first (program start, toolkit start included) %.1f ms\n",
-              starts.front());
+  std::printf("start to window shown, demo shop: first (program start, toolkit start included) %s ms\n",
+              decimal(starts.front(), 1).c_str());
   print("start to window shown, demo shop, again", stats(std::vector<double>(starts.begin() + 1, starts.end())),
         starts.size() - 1);
   print("kiosk process start to window shown, demo", stats(processes), processes.size());
-  std::printf("start to window shown, 1M-article shop: %.1f ms\n", openBulk);
+  std::printf("start to window shown, 1M-article shop: %s ms\n", decimal(openBulk, 1).c_str());
   print("Enter to labels+photo filled (1M articles)", stats(enter[0]), enter[0].size());
   print("the same codes again", stats(enter[1]), enter[1].size());
   print("Enter to labels filled, photo missing", stats(noPhoto), noPhoto.size());

@@ -13,11 +13,11 @@
 // Not a test.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/core/NumberText.h"
 #include "platform/table/DataSet.h"
 #include "Quorel/Source/Utilerias.h"
 
@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
       if (eq == std::string::npos) die("--route NAME=CONNECTION");
       routes.push_back({r.substr(0, eq), r.substr(eq + 1)});
     } else if (a == "--codes" && i + 1 < argc) {
-      k = std::strtoul(argv[++i], nullptr, 10);
+      k = kit::parseInteger<std::size_t>(argv[++i]).value_or(0);
     } else if (a == "--seconds" && i + 1 < argc) {
-      seconds = std::strtod(argv[++i], nullptr);
+      seconds = kit::parseNumber(argv[++i]).value_or(0);
     } else {
       die("usage: bench_sql --data DIR [--route NAME=CONNECTION]... [--codes K] [--seconds S]");
     }
@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
         now = std::chrono::steady_clock::now();
       }
       const double elapsed = std::chrono::duration<double>(now - start).count();
-      std::printf("%-12s %-8s %12.0f %14.1f %8zu\n", route.name.c_str(), kind.name, static_cast<double>(done) / elapsed,
-                  elapsed / static_cast<double>(done) * 1e6, done);
+      std::printf("%-12s %-8s %12s %14s %8zu\n", route.name.c_str(), kind.name,
+                  kit::fixedText(static_cast<double>(done) / elapsed, 0).c_str(),
+                  kit::fixedText(elapsed / static_cast<double>(done) * 1e6, 1).c_str(), done);
       std::fflush(stdout);
     }
   }

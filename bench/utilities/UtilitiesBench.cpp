@@ -2,11 +2,16 @@
 // picture (the kit's template alone, function codes, the library's "@z",
 // "@F" and "@s" codes, a text template) and QNTOSTR on short and long
 // amounts. The kiosk's own picture through formatPicture is the yardstick.
+// Also the number module's reading of a stored field and its "%.2f".
 //
 //   bench_utilities [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
+#include <string_view>
+
+#include "platform/core/NumberText.h"
 #include "platform/core/Picture.h"
+#include "platform/table/FieldCodec.h"
 #include "qTools/Source/qToolsNumber.h"
 #include "qTools/Source/qToolsString.h"
 
@@ -44,6 +49,28 @@ void BM_QNTOSTR(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qtools::QNTOSTR(amount, "P"));
 }
 BENCHMARK(BM_QNTOSTR)->Arg(21)->Arg(1500)->Arg(999999999);
+
+// Numbers as the table engine reads them from a record (ten numeric fields
+// per article looked up) and as printf's "%.2f" writes them, through the
+// locale-free number module.
+void BM_parseStoredNumber(benchmark::State& state) {
+  static constexpr std::string_view fields[] = {"     89.90", "   1250.000", "         3", "-0000026.5"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string_view f = fields[i++ % 4];
+    benchmark::DoNotOptimize(kit::table::parseStoredNumber(f.data(), f.size()));
+  }
+}
+BENCHMARK(BM_parseStoredNumber);
+
+void BM_fixedText(benchmark::State& state) {
+  double v = 1234.5;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kit::fixedText(v, 2));
+    v += 0.01;
+  }
+}
+BENCHMARK(BM_fixedText);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #include "platform/core/ExprLexer.h"
 
-#include <charconv>
+#include <cmath>
 
 #include "platform/core/Error.h"
+#include "platform/core/NumberText.h"
 
 namespace kit {
 
@@ -70,9 +71,8 @@ class Lexer {
     const std::size_t valueEnd = i_;
     if (tolerant_)
       while (i_ < src_.size() && (isDigit(src_[i_]) || src_[i_] == '.')) ++i_;
-    double value = 0;
-    const auto res = std::from_chars(src_.data() + from, src_.data() + valueEnd, value);
-    if (res.ec != std::errc() && !tolerant_) syntaxError("number out of range");
+    const double value = readNumber(src_.substr(from, valueEnd - from)).value;
+    if (!std::isfinite(value) && !tolerant_) syntaxError("number out of range");
     t.type = ExprTok::Number;
     t.text = src_.substr(from, i_ - from);
     t.number = Value::number(value, decimals);

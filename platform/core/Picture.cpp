@@ -1,9 +1,10 @@
 #include "platform/core/Picture.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <string_view>
+
+#include "platform/core/NumberText.h"
 
 namespace kit {
 
@@ -21,13 +22,11 @@ struct Rounded {
 Rounded roundParts(double value, int decimals) {
   if (!std::isfinite(value)) return {false, "*", ""};
   // Significant digits as written: 15 is all a double carries reliably.
-  // to_chars writes what printf's "%.14e" writes, at a fraction of its cost
-  // (two of these per lookup).
   char buf[64];
-  const auto written = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
-  *written.ptr = '\0';
+  const char* const written = writeScientific(buf, buf + sizeof buf, std::fabs(value), 14);
   // buf: d.dddddddddddddde[+-]xx
-  const int exponent = std::atoi(buf + 17);
+  const auto exponentDigits = static_cast<std::size_t>(written - buf) - 17;
+  const int exponent = parseInteger<int>(std::string_view(buf + 17, exponentDigits)).value_or(0);
   // Digits with the point after position `pointAt`.
   int pointAt = exponent + 1;
   std::string digits;

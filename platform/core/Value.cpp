@@ -1,6 +1,5 @@
 #include "platform/core/Value.h"
 
-#include <charconv>
 #include <chrono>
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <ctime>
 
 #include "platform/core/Error.h"
+#include "platform/core/NumberText.h"
 
 namespace kit {
 
@@ -487,15 +487,12 @@ bool listMatches(const Value& element, const Value& searched) {
 
 // ---------------------------------------------------------------- display text
 
-// Written through to_chars: the C library's printf follows the process
-// locale, which the GUI sets to the user's (a Spanish one writes "1,50").
 static std::string numberText(double value, int decimals) {
   if (!std::isfinite(value)) return std::string(10, '*');
   char buf[512];
-  const int precision = decimals <= 0 ? 0 : 16;
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-  if (res.ec != std::errc()) return std::string(10, '*');
-  std::string s(buf, res.ptr);
+  char* const end = writeFixed(buf, buf + sizeof buf, value, decimals <= 0 ? 0 : 16);
+  if (!end) return std::string(10, '*');
+  std::string s(buf, end);
   if (decimals > 0) {
     const std::size_t point = s.find('.');
     std::size_t keep = s.size();
@@ -537,7 +534,6 @@ Value VAL(std::string_view text) {
   while (i < text.size() && isBlank(text[i])) ++i;
   const std::size_t start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t digitsFrom = i;
   bool any = false;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, any = true;
   int decimals = 0;
@@ -547,17 +543,8 @@ Value VAL(std::string_view text) {
     decimals = static_cast<int>(i - point - 1);
   }
   if (!any) return Value::number(0, decimals);
-  // from_chars takes no '+' and, unlike strtod, ignores the locale. Out of a
-  // double's range it leaves the value alone: a whole part that large is
-  // infinite, a fraction that small is 0.
-  double value = 0;
-  const auto read = std::from_chars(text.data() + digitsFrom, text.data() + i, value);
-  if (read.ec == std::errc::result_out_of_range) {
-    const std::string_view whole = text.substr(digitsFrom, std::min(text.find('.', digitsFrom), i) - digitsFrom);
-    value = whole.find_first_not_of('0') == std::string_view::npos ? 0.0 : HUGE_VAL;
-  }
-  if (text[start] == '-') value = -value;
-  return Value::number(value, decimals);
+  // A whole part beyond a double's range is infinite, a fraction that small 0.
+  return Value::number(readNumber(text.substr(start, i - start)).value, decimals);
 }
 
 }  // namespace kit

@@ -5,8 +5,8 @@
 #include <QValidator>
 
 #include <cmath>
-#include <cstdlib>
 
+#include "platform/core/NumberText.h"
 #include "platform/core/Picture.h"
 #include "platform/gui/QtKit.h"
 #include "platform/gui/Widgets_p.h"
@@ -86,7 +86,7 @@ bool NumberMask::read(std::string_view text, double& value) const {
     ++lead;
   whole -= static_cast<int>(lead);
   if (whole > wholeDigits || fraction > decimals) return false;
-  value = plain.empty() || plain == "." ? 0.0 : std::strtod(plain.c_str(), nullptr);
+  value = plain.empty() || plain == "." ? 0.0 : parseNumber(plain).value_or(0);
   if (negative) value = -value;
   return true;
 }

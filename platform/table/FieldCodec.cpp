@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/core/NumberText.h"
 #include "platform/table/ByteOrder.h"
 #include "platform/table/MemoFile.h"
 #include "platform/table/TableError.h"
@@ -50,41 +48,10 @@ double parseStoredNumber(const char* text, std::size_t length) {
   std::size_t b = 0, e = length;
   while (b < e && (text[b] == ' ' || text[b] == '\0')) ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
-  if (b < e && text[b] == '+') ++b;
-  if (b == e) return 0;
-  // The usual "-123.45": up to 15 digits make an exact integer, and one
-  // division by an exact power of ten rounds as a full conversion would.
-  {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = b;
-    const bool negative = text[i] == '-';
-    if (negative) ++i;
-    std::uint64_t digits = 0;
-    int count = 0, decimals = -1;
-    bool plain = i < e;
-    for (; i < e && plain; ++i) {
-      const char c = text[i];
-      if (c >= '0' && c <= '9') {
-        digits = digits * 10 + static_cast<unsigned>(c - '0');
-        ++count;
-        if (decimals >= 0) ++decimals;
-      } else if (c == '.' && decimals < 0) {
-        decimals = 0;
-      } else {
-        plain = false;
-      }
-    }
-    if (plain && count > 0 && count <= 15) {
-      double v = static_cast<double>(digits);
-      if (decimals > 0) v /= kPow10[decimals];
-      return negative ? -v : v;
-    }
-  }
-  double v = 0;
-  const auto r = std::from_chars(text + b, text + e, v);
-  if (r.ec != std::errc()) return 0;  // "****" of an overflowed number and the like
-  return v;
+  // What follows the number is ignored; "****" of an overflowed number, or
+  // one beyond a double, reads 0.
+  const double v = readNumber(std::string_view(text + b, e - b)).value;
+  return std::isfinite(v) ? v : 0;
 }
 
 std::uint32_t memoBlock(const DbfField& field, const char* record) {
@@ -191,9 +158,7 @@ std::string formatNumber(double value, int width, int decimals, const std::strin
     }
     if (value < 0 && units != 0) digits.insert(0, 1, '-');
   } else {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    digits = buf;
+    digits = fixedText(value, decimals);
   }
   if (digits.size() > static_cast<std::size_t>(width))
     failWrite("number does not fit in the field", field, EG_DATATYPE);
@@ -211,18 +176,16 @@ void put(char* out, int width, std::string_view text) {
 bool parseNumber(std::string_view text, double& out) {
   const std::string t = trimmed(text);
   if (t.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size();
+  const std::optional<double> n = kit::parseNumber(t);
+  if (n) out = *n;
+  return n.has_value();
 }
 
 std::string numberText(const Value& v) {
   // A whole number as its digits (codes given as JSON numbers), else its decimals.
   const double d = v.asNumber();
   if (d == std::floor(d) && std::abs(d) < 1e15) return std::to_string(static_cast<long long>(d));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", v.decimals() > 0 ? v.decimals() : 2, d);
-  return buf;
+  return fixedText(d, v.decimals() > 0 ? v.decimals() : 2);
 }
 
 Date parseDateText(std::string_view text, const std::string& field) {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/core/LogDebug.h"
 #include "Quorel/Source/NotFoundLog.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -168,6 +169,17 @@ TEST_F(CounterTest, PromotionsShowWhileIdleUntilAKeyWhichStartsTheCode) {
   // When the display clears they come back.
   ASSERT_TRUE(apptest::waitFor([&] { return kiosk->lPromocion(); }));
   EXPECT_EQ(kiosk->oDescripcion->cText(), "");
+}
+
+// The interval is read with the point whatever the locale: this program
+// also runs under es_AR.UTF-8, where the C library stops reading at it.
+TEST_F(CounterTest, APromotionIntervalWithDecimalsIsTakenAsWritten) {
+  testing_support::ScratchDir promos("promos");
+  picture(promos.file("a_bienvenida.png"), Qt::red);
+  kit::DebugLines log;
+  start("[Promociones]\r\nCarpeta=" + promos.folder() + "\r\nIntervalo=2.5\r\n");
+  EXPECT_EQ(kiosk->oTimerPromo->nInterval(), 2500);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
 TEST_F(CounterTest, AFolderWithoutPicturesShowsNoPromotions) {

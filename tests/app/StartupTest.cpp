@@ -9,6 +9,7 @@
 
 #include "tests/app/AppTestSupport.h"
 #include "platform/core/Ini.h"
+#include "platform/core/NumberText.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ TEST(MainSetup, ScaleFollowsTheScreenThePlatformReports) {
 TEST(MainSetupChild, DISABLED_ReportScale) {
   KioskSetup setup;
   quorel::SetupApplication(kit::Screen().nWidth(), kit::Screen().nHeight());
-  std::printf("scale: %d %d %.4f %.2f\n", kit::Screen().nWidth(), kit::Screen().nHeight(),
-              kit::Application().nScale(), kit::Application().ScaleFactor());
+  std::printf("scale: %d %d %s %s\n", kit::Screen().nWidth(), kit::Screen().nHeight(),
+              kit::fixedText(kit::Application().nScale(), 4).c_str(),
+              kit::fixedText(kit::Application().ScaleFactor(), 2).c_str());
 }
 
 // ---------------------------------------------------------------- design

@@ -11,7 +11,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/core/CodePage.h"
 #include "tests/support/FileBytes.h"
@@ -360,6 +363,33 @@ TEST_F(DialogTest, EditOfANumberUsesTheEuropeanMaskRightAligned) {
   EXPECT_TRUE(qtools::MSGEDIT(std::nullopt, std::string("Precio"), n));
   EXPECT_DOUBLE_EQ(n.asNumber(), 123456.89);
   EXPECT_EQ(n.decimals(), 2);
+}
+
+// "@E" makes the comma the decimal mark the operator types, whatever the
+// process locale: this program also runs under es_AR.UTF-8, whose C library
+// reads "99.5" as 99.
+TEST_F(DialogTest, EditOfANumberReadsTheEuropeanDecimalCommaUnderAnyLocale) {
+  const char* lcAll = std::getenv("LC_ALL");
+  if (lcAll && std::string_view(lcAll).starts_with("es_AR")) {
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",") << "Qt sets the C library's locale from LC_ALL";
+  }
+  for (const char* typed : {"99,5", "99,50", "0099,5"}) {
+    SCOPED_TRACE(typed);
+    kit::Value n = kit::Value::number(1234.5, 2);
+    kit::ModalWatch watch([&](kit::ModalDialog& d) {
+      auto* edit = find<kit::MaskedEdit>(d.form());
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ(edit->cText(), "1.234,50");
+      static_cast<QLineEdit*>(edit->Widget())->selectAll();
+      typeText(d, typed);
+      EXPECT_EQ(edit->cText(), typed);
+      d.pressKey(kit::VK_RETURN);
+    });
+    EXPECT_TRUE(qtools::MSGEDIT(std::nullopt, std::string("Precio"), n, "", false, false,
+                                std::string("@E 999,999.99")));
+    EXPECT_EQ(n.asNumber(), 99.5);
+    EXPECT_EQ(kit::TOSTRING(n), "99.50");
+  }
 }
 
 TEST_F(DialogTest, EditWithChoicesReturnsTheTextOrWithPasswordThePlace) {

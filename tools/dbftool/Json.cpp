@@ -1,11 +1,11 @@
 #include "tools/dbftool/Json.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/NumberText.h"
 #include "tools/common/JsonText.h"
 #include "platform/core/Os.h"
 #include "platform/core/Path.h"
@@ -18,11 +18,7 @@ using toolsupport::jsonString;
 std::string jsonNumber(double v, int decimals) {
   if (!std::isfinite(v)) return "null";
   if (v == 0) v = 0;  // no "-0"
-  char buf[400];
-  const auto r = decimals < 0 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
-                              : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  if (r.ec != std::errc()) return "null";
-  return std::string(buf, r.ptr);
+  return decimals < 0 ? kit::shortestText(v) : kit::fixedText(v, decimals);
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // dbftool seek TABLE TAG KEY [--soft]: where a seek leaves the table, as one
 // JSON object.
-#include <charconv>
 #include <iostream>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/NumberText.h"
 #include "tools/dbftool/Commands.h"
 #include "platform/table/DataSet.h"
 #include "tools/dbftool/Json.h"
@@ -28,12 +28,9 @@ kit::Value keyArgument(const std::string& text, kit::table::KeyKind kind, const 
     case KeyKind::Character:
       return kit::Value(kit::fromUtf8(text, codePage));
     case KeyKind::Numeric: {
-      const std::string t = kit::trimmed(text);
-      const char* b = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
-      double v = 0;
-      const auto r = std::from_chars(b, t.data() + t.size(), v);
-      if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) badKey(text, "a number");
-      return kit::Value(v);
+      const std::optional<double> v = kit::parseNumber(kit::trimmed(text));
+      if (!v) badKey(text, "a number");
+      return kit::Value(*v);
     }
     case KeyKind::Date: {
       const kit::Date d = kit::Date::fromDtos(text);
@@ -47,7 +44,8 @@ kit::Value keyArgument(const std::string& text, kit::table::KeyKind kind, const 
       if (text.size() == 14) {
         for (std::size_t i = 8; i < 14; ++i)
           if (text[i] < '0' || text[i] > '9') badKey(text, "a date and time (YYYYMMDDhhmmss)");
-        secs = std::stoi(text.substr(8, 2)) * 3600 + std::stoi(text.substr(10, 2)) * 60 + std::stoi(text.substr(12, 2));
+        const auto part = [&](std::size_t at) { return kit::parseInteger<int>(text.substr(at, 2)).value_or(0); };
+        secs = part(8) * 3600 + part(10) * 60 + part(12);
       }
       return kit::Value(kit::Timestamp{d.julian, secs * 1000});
     }

@@ -10,6 +10,7 @@
 #include "platform/core/CodePage.h"
 #include "tools/dbfwriter/DbfWriter.h"
 #include "platform/core/Error.h"
+#include "platform/core/NumberText.h"
 #include "tools/dbfwriter/JsonValue.h"
 
 namespace dbfw {
@@ -30,10 +31,9 @@ struct Usage {
 };
 
 int parseInt(const std::string& text, const std::string& what) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || v < 0 || v > 100000) throw Usage{"bad " + what + ": " + text};
-  return static_cast<int>(v);
+  const std::optional<int> v = kit::parseInteger<int>(text);
+  if (!v || *v < 0 || *v > 100000) throw Usage{"bad " + what + ": " + text};
+  return *v;
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {

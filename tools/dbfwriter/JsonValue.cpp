@@ -1,11 +1,11 @@
 #include "tools/dbfwriter/JsonValue.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "tools/dbfwriter/DbfTypes.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Error.h"
+#include "platform/core/NumberText.h"
 
 namespace dbfw {
 
@@ -104,8 +104,7 @@ class JsonParser {
       if (digits() == 0) bad("exponent expected");
       decimals = 0;
     }
-    const std::string text(t_.substr(start, p_ - start));
-    return kit::Value::number(std::strtod(text.c_str(), nullptr), decimals);
+    return kit::Value::number(kit::readNumber(t_.substr(start, p_ - start)).value, decimals);
   }
 
   unsigned hex4() {

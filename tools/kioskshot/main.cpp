@@ -24,6 +24,7 @@
 
 #include "platform/gui/Application.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/NumberText.h"
 #include "platform/gui/Keys.h"
 #include "platform/core/Os.h"
 #include "Quorel/Source/ProdCotizador.h"
@@ -67,9 +68,17 @@ int main(int argc, char** argv) {
     const std::string demoName = kit::os::programName(std::string_view(demo)).value_or(demo);
     for (std::size_t at; (at = extra.find("@DEMO@")) != std::string::npos;) extra.replace(at, 6, demoName);
   }
-  if (args.size() > 4 && std::sscanf(args[4], "%dx%d", &width, &height) != 2) {
-    std::fprintf(stderr, "kioskshot: the size is WIDTHxHEIGHT\n");
-    return 2;
+  if (args.size() > 4) {
+    const std::string_view size(args[4]);
+    const std::size_t x = size.find('x');
+    const auto w = kit::parseInteger<int>(size.substr(0, x));
+    const auto h = x == std::string_view::npos ? std::nullopt : kit::parseInteger<int>(size.substr(x + 1));
+    if (!w || !h) {
+      std::fprintf(stderr, "kioskshot: the size is WIDTHxHEIGHT\n");
+      return 2;
+    }
+    width = *w;
+    height = *h;
   }
 
   QTemporaryDir temp;
@@ -129,8 +138,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kioskshot: cannot write %s\n", out.c_str());
       status = 1;
     } else {
-      std::printf("kioskshot: %s (%dx%d, scale %.2f%%): %s\n", out.c_str(), shot.width(), shot.height(),
-                  kit::Application().nScale(), kit::toUtf8(kiosk.oDescripcion->cText()).c_str());
+      std::printf("kioskshot: %s (%dx%d, scale %s%%): %s\n", out.c_str(), shot.width(), shot.height(),
+                  kit::fixedText(kit::Application().nScale(), 2).c_str(), kit::toUtf8(kiosk.oDescripcion->cText()).c_str());
     }
   }
   quorel::SetAppDirectory(std::nullopt);

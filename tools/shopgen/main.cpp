@@ -3,10 +3,10 @@
 //   shopgen DIR --demo [--precio-vta K] [--date YYYYMMDD]
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/NumberText.h"
 #include "tools/shopgen/ShopTables.h"
 
 namespace {
@@ -21,10 +21,10 @@ int usage(const char* why) {
 }
 
 bool number(const char* text, unsigned long long max, unsigned long long& out) {
-  char* end = nullptr;
-  if (!text || !*text || *text == '-') return false;
-  out = std::strtoull(text, &end, 10);
-  return *end == '\0' && out <= max;
+  const auto n = text ? kit::parseInteger<unsigned long long>(text) : std::nullopt;
+  if (!n || *n > max) return false;
+  out = *n;
+  return true;
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("shopgen: %s written in %.1f s\n", demo ? "demo shop" : (std::to_string(articles) + " articles").c_str(),
-              secs);
+  std::printf("shopgen: %s written in %s s\n", demo ? "demo shop" : (std::to_string(articles) + " articles").c_str(),
+              kit::fixedText(secs, 1).c_str());
   return 0;
 }
