@@ -25,7 +25,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${QUOREL_BUILD_DIR:-$here/build}"
 articles=10000
 measured=(
-  'quorel::ArticleLookup::CodigoBuscar(*'  # the lookup: seeks, second chance, fields, display texts
+  'quorel::ArticleLookup::CodigoBuscar(*'  # the lookup: seeks, second chance, fields, display record
+  'quorel::ShownNumbers(*'                 # the pictures, where the window and quorel-lookup apply them
 )
 
 command -v valgrind >/dev/null || { echo "bench-instructions: valgrind is not installed" >&2; exit 1; }
