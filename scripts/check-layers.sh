@@ -37,8 +37,8 @@ allowed platform/gui platform/core/ platform/gui/
 
 # Without windows: qTools but its dialog modules, the lookup and the
 # counter's window-free modules.
-gui_free=$(sources qTools/Source Quorel/Source/Utilerias.h Quorel/Source/Utilerias.cpp \
-  Quorel/Source/{BarCode,LookupSpellings,NotFoundLog,Promociones,ScaleLabel,Sonido}.{h,cpp} |
+gui_free=$(sources qTools/Source Quorel/Source/Utilerias.h Quorel/Source/Utilerias.cpp Quorel/Source/ArticleSource.h \
+  Quorel/Source/{ArticleDisplay,BarCode,DbfArticleSource,LookupSpellings,NotFoundLog,Promociones,ScaleLabel,Sonido,SqlArticleSource}.{h,cpp} |
   grep -vE 'qTools/Source/(qMessage[A-Za-z]*|qMiscGui)\.')
 while read -r where path; do
   case "$path" in
@@ -46,6 +46,12 @@ while read -r where path; do
       complain "$where: window-free code includes \"$path\"" ;;
   esac
 done < <(includes $gui_free)
+
+# The article sources and what they share lie below the lookup: none of
+# them reaches back into it.
+while read -r where path; do
+  [[ "$path" == Quorel/Source/Utilerias.h ]] && complain "$where: an article source includes the lookup"
+done < <(includes $(sources Quorel/Source/{ArticleDisplay,ArticleSource,DbfArticleSource,SqlArticleSource}.{h,cpp}))
 
 # Qt only in the SQL route, the window kit and what is built on it (and
 # QtXml for the XML nodes of qSSL).

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "platform/gui/Application.h"
-#include "platform/core/CodePage.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Keys.h"
 #include "platform/core/LogDebug.h"
 #include "platform/core/Os.h"
+#include "Quorel/Source/DbfArticleSource.h"
 #include "Quorel/Source/NotFoundLog.h"
 #include "Quorel/Source/ParamDirs.h"
 #include "Quorel/Source/Quorel.h"
@@ -25,6 +25,13 @@ constexpr std::string_view kPunctuation = "*+-./:;\\_|";
 // How long an article stays on display.
 constexpr int kClearDisplayMs = 15000;
 
+
+// What a dataset accessor gives on the SQL route.
+template <class T>
+const std::shared_ptr<T>& none() {
+  static const std::shared_ptr<T> empty;
+  return empty;
+}
 
 void logFailure(const char* where, const kit::Error& e) {
   kit::LOGDEBUG(kit::Array{kit::Value(where), kit::Value(qtools::ERRORCATCH(e))});
@@ -56,6 +63,19 @@ TUnitCotizador::TUnitCotizador(kit::Component* owner)
 TUnitCotizador::~TUnitCotizador() {
   // The datasets go before the window they belong to.
   oLookup.reset();
+}
+
+const std::shared_ptr<kit::TCdxDataSource>& TUnitCotizador::oCdxDataSource1() const {
+  return oLookup->Tables() ? oLookup->Tables()->oCdxDataSource1 : none<kit::TCdxDataSource>();
+}
+const std::shared_ptr<kit::TDbfDataSet>& TUnitCotizador::oDBFArticulos() const {
+  return oLookup->Tables() ? oLookup->Tables()->oDBFArticulos : none<kit::TDbfDataSet>();
+}
+const std::shared_ptr<kit::TDbfDataSet>& TUnitCotizador::oDBFParams() const {
+  return oLookup->Tables() ? oLookup->Tables()->oDBFParams : none<kit::TDbfDataSet>();
+}
+const std::shared_ptr<kit::TDbfDataSet>& TUnitCotizador::oDBFSinonimos() const {
+  return oLookup->Tables() ? oLookup->Tables()->oDBFSinonimos : none<kit::TDbfDataSet>();
 }
 
 void TUnitCotizador::CreateForm() {
@@ -410,13 +430,13 @@ void TUnitCotizador::present(const LookupResult& r) {
 }
 
 void TUnitCotizador::showProduct(const ProductDisplay& d) {
-  // The kit's labels take Windows-1252; the tables may carry another code page.
-  oDescripcion->cText(kit::recode(d.cDescripcion, d.cCodePage, "CP1252"));
-  oUniMed->cText(kit::recode(d.cUniMed, d.cCodePage, "CP1252"));
-  oExistencias->cText(d.cExistencias);
-  oPrecio->cText(d.cPrecio);
-  oMedida->cText(kit::recode(d.cMedida, d.cCodePage, "CP1252"));
-  oMedida->lVisible(!d.cMedida.empty());
+  const NumberTexts shown = ShownNumbers(d);
+  oDescripcion->cText(d.cDescripcion);
+  oUniMed->cText(d.cUniMed);
+  oExistencias->cText(shown.cExistencias);
+  oPrecio->cText(shown.cPrecio);
+  oMedida->cText(shown.cMedida);
+  oMedida->lVisible(!shown.cMedida.empty());
   oImage1->cFileName(d.cFoto);
   // Enabling restarts the full 15 seconds.
   oTimer1->lEnabled(true);
@@ -440,7 +460,7 @@ void TUnitCotizador::queueSound(Tone tone, const ProductDisplay* d) {
   pendingTone_.reset();
   pendingSpeech_.clear();
   if (sonido_.lTonos) pendingTone_ = tone;
-  if (sonido_.lVoz && d) pendingSpeech_ = SpokenArticle(kit::recode(d->cDescripcion, d->cCodePage, "CP1252"), d->cPrecio);
+  if (sonido_.lVoz && d) pendingSpeech_ = SpokenArticle(d->cDescripcion, d->nPrecio);
   oTimerSonido->lEnabled(true);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/table/DataSet.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/Timer.h"
@@ -57,12 +58,13 @@ class TUnitCotizador : public kit::Form, public kit::Object {
   // The characters typed since the last Enter (one for the whole program).
   static std::string& cPendingCode();
 
-  // The lookup over the three product tables: data source and datasets.
+  // The lookup, and on the DBF route its data source and datasets (null on
+  // the SQL route).
   ArticleLookup& Lookup() { return *oLookup; }
-  const std::shared_ptr<kit::TCdxDataSource>& oCdxDataSource1() const { return oLookup->oCdxDataSource1; }
-  const std::shared_ptr<kit::TDbfDataSet>& oDBFArticulos() const { return oLookup->oDBFArticulos; }
-  const std::shared_ptr<kit::TDbfDataSet>& oDBFParams() const { return oLookup->oDBFParams; }
-  const std::shared_ptr<kit::TDbfDataSet>& oDBFSinonimos() const { return oLookup->oDBFSinonimos; }
+  const std::shared_ptr<kit::TCdxDataSource>& oCdxDataSource1() const;
+  const std::shared_ptr<kit::TDbfDataSet>& oDBFArticulos() const;
+  const std::shared_ptr<kit::TDbfDataSet>& oDBFParams() const;
+  const std::shared_ptr<kit::TDbfDataSet>& oDBFSinonimos() const;
   // The session slot this kiosk holds (null before the window was shown).
   const std::shared_ptr<qtools::QUser>& oUser() const { return oUser_; }
 

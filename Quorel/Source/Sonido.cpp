@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -18,8 +17,8 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/Ini.h"
-#include "platform/core/NumberText.h"
 #include "platform/core/LogDebug.h"
+#include "platform/core/Picture.h"
 
 namespace quorel {
 namespace {
@@ -208,10 +207,13 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(const SoundSettings& settings) {
 }
 
 std::string SpokenAmount(double amount) {
-  if (!std::isfinite(amount)) return "";
-  const long long cents = std::llround(std::fabs(amount) * 100);
+  const std::optional<long long> units = kit::roundedUnits(amount, 2);
+  // Spanish counts past 999,999 millones in billones, which cardinal() does not say.
+  constexpr long long kUnsayable = 1'000'000'000'000 * 100LL;
+  if (!units || *units >= kUnsayable || *units <= -kUnsayable) return "";
+  const long long cents = *units < 0 ? -*units : *units;
   const long long pesos = cents / 100, centavos = cents % 100;
-  std::string out = amount < 0 && cents ? "menos " : "";
+  std::string out = *units < 0 ? "menos " : "";
   if (pesos == 0 && centavos) return out + cardinal(centavos) + (centavos == 1 ? " centavo" : " centavos");
   if (pesos == 0) return "cero pesos";
   // "un millón de pesos", "dos millones de pesos"
@@ -221,13 +223,10 @@ std::string SpokenAmount(double amount) {
   return out;
 }
 
-std::string SpokenArticle(const std::string& cDescripcion1252, const std::string& cPrecioShown) {
-  std::string digits;
-  for (const char c : cPrecioShown)
-    if (c != ',' && c != ' ') digits += c;
-  const std::optional<double> price = kit::parseNumber(digits);
+std::string SpokenArticle(const std::string& cDescripcion1252, double nPrecio) {
   std::string text = kit::toUtf8(kit::trimmed(cDescripcion1252), "CP1252");
-  if (price) text += ". " + SpokenAmount(*price);
+  const std::string amount = SpokenAmount(nPrecio);
+  if (!amount.empty()) text += ". " + amount;
   return text;
 }
 

@@ -48,12 +48,15 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(const SoundSettings& settings);
 
 // An amount of money as a person says it, in UTF-8: "ochenta y nueve pesos
 // con noventa centavos", "un peso", "cincuenta centavos", "mil
-// doscientos un pesos", "un millón de pesos". Rounded to cents.
+// doscientos un pesos", "un millón de pesos". Rounded to cents as the
+// pictures round (2.675 is said as 2.68, as the price label shows it); ""
+// for an amount that cannot be said (not finite, a million million pesos
+// or more).
 std::string SpokenAmount(double amount);
 
-// What the kiosk says for an article: the description (Windows-1252 bytes,
-// as the table holds it) and the price with tax as shown.
-std::string SpokenArticle(const std::string& cDescripcion1252, const std::string& cPrecioShown);
+// What the kiosk says for an article: the description (Windows-1252, the
+// program's text) and the price with tax, the number the price label shows.
+std::string SpokenArticle(const std::string& cDescripcion1252, double nPrecio);
 
 // 16-bit mono samples.
 struct Samples {

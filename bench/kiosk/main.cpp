@@ -31,6 +31,7 @@
 #include "platform/core/NumberText.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Keys.h"
+#include "Quorel/Source/ArticleDisplay.h"
 #include "Quorel/Source/ProdCotizador.h"
 #include "Quorel/Source/Quorel.h"
 #include "qTools/Source/qToolInit.h"
@@ -233,8 +234,9 @@ int main(int argc, char** argv) {
   for (const std::string& code : codes) {
     const Clock::time_point t0 = Clock::now();
     const quorel::LookupResult r = kiosk->Lookup().CodigoBuscar(code);
+    const quorel::NumberTexts shown = quorel::ShownNumbers(r.display);  // the labels' texts
     core.push_back(ms(Clock::now() - t0));
-    if (r.outcome != quorel::LookupOutcome::Found) ++misses;
+    if (r.outcome != quorel::LookupOutcome::Found || shown.cPrecio.empty()) ++misses;
   }
   // Enter again with the photo box left out, to show what the picture costs.
   std::vector<double> noPhoto;

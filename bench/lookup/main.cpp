@@ -13,8 +13,9 @@
 // - dataset: the seeks CodigoSeek makes and the field reads of DatosProducto
 //   (DESCRIP, UNIMEDIDA, EXISTENCIA, PRECIO1..5, PRECIOMIN, IMPUESTO, FOTO,
 //   and Params PRECIOVTA), straight on the datasets;
-// - lookup: quorel::ArticleLookup::CodigoBuscar, display texts and photo path
-//   included (the kiosk's process: one set of tables);
+// - lookup: quorel::ArticleLookup::CodigoBuscar and the labels' texts
+//   (ShownNumbers), photo path included (the kiosk's process: one set of
+//   tables);
 // - machine: what one call to the system costs here (getppid, fstat, a 512-byte
 //   pread, taking and leaving the index's read lock), to judge the others by.
 // The codes are drawn at random (a fixed seed) from the tables the level
@@ -52,6 +53,8 @@
 #include "platform/table/DataSet.h"
 #include "platform/table/Table.h"
 #include "platform/table/TableFile.h"
+#include "Quorel/Source/ArticleDisplay.h"
+#include "Quorel/Source/DbfArticleSource.h"
 #include "Quorel/Source/Utilerias.h"
 
 namespace {
@@ -344,7 +347,9 @@ void registerLookup(quorel::ArticleLookup& lookup, const Shop& shop, const Codes
   registerKinds("lookup/", shop, codes, ui, suffix, iterations,
                 [&lookup](std::string_view code, bool wanted, double& sink) {
                   const quorel::LookupResult r = lookup.CodigoBuscar(code);
-                  sink += static_cast<double>(r.display.cPrecio.size() + r.display.cFoto.size());
+                  // The labels' texts, as the window makes them.
+                  const quorel::NumberTexts shown = quorel::ShownNumbers(r.display);
+                  sink += static_cast<double>(shown.cPrecio.size() + r.display.cFoto.size());
                   return r.outcome == (wanted ? quorel::LookupOutcome::Found : quorel::LookupOutcome::NotFound);
                 });
 }
@@ -459,7 +464,7 @@ int main(int argc, char** argv) {
       lookup = std::make_unique<quorel::ArticleLookup>(
           quorel::LookupSettings{opt.data, opt.data + "Imagenes/", "DBFCDX"});
       if (!lookup->Open()) die("ArticleLookup cannot open the tables in " + opt.data);
-      kiosk = {lookup->oDBFArticulos, lookup->oDBFSinonimos, lookup->oDBFParams};
+      kiosk = {lookup->Tables()->oDBFArticulos, lookup->Tables()->oDBFSinonimos, lookup->Tables()->oDBFParams};
       lookupCodes = drawCodes(kiosk, opt.codes);
       articles = kiosk.articulos->RecCount();
     }

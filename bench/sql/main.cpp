@@ -7,7 +7,7 @@
 // database holding the same tables (scripts/bench-sql.sh loads them with
 // dbftool sql). For every route and for codes found, found through a
 // synonym and missing: lookups per second and the time per lookup
-// (ArticleLookup::CodigoBuscar, display texts included), over K codes drawn
+// (ArticleLookup::CodigoBuscar and the labels' texts), over K codes drawn
 // at random (fixed seed) and looked up round and round for S seconds. Every
 // code is checked once to give what it stands for before the clock runs.
 // Not a test.
@@ -19,6 +19,7 @@
 
 #include "platform/core/NumberText.h"
 #include "platform/table/DataSet.h"
+#include "Quorel/Source/ArticleDisplay.h"
 #include "Quorel/Source/Utilerias.h"
 
 namespace {
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < 64; ++i) {
           const quorel::LookupResult r = lookup.CodigoBuscar(kind.codes[done % kind.codes.size()]);
           if (r.outcome != kind.outcome) die(route.name + ": a lookup failed while timed");
+          // The labels' texts, as the window makes them.
+          if (r.outcome == quorel::LookupOutcome::Found && quorel::ShownNumbers(r.display).cPrecio.size() != 15)
+            die(route.name + ": a price not shown in 15 positions");
           ++done;
         }
         now = std::chrono::steady_clock::now();

@@ -252,6 +252,16 @@ std::string roundedDecimal(double value, int decimals) {
   return out;
 }
 
+std::optional<long long> roundedUnits(double value, int decimals) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const Rounded r = roundParts(value, decimals);
+  if (r.whole.size() + r.fraction.size() > 18) return std::nullopt;
+  long long units = 0;
+  for (const char c : r.whole) units = units * 10 + (c - '0');
+  for (const char c : r.fraction) units = units * 10 + (c - '0');
+  return r.negative ? -units : units;
+}
+
 std::string formatPicture(double value, std::string_view picture) {
   auto isDigitSlot = [](char c) { return c == '9' || c == '#'; };
   const std::size_t point = picture.find('.');

@@ -6,6 +6,7 @@
 // shows 2.68). A value too wide for the template shows as asterisks.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,10 @@ std::string TRANSFORM(const Value& value, std::string_view picture);
 // places, read at 15 significant digits so that binary noise (2.6749999...)
 // does not decide the rounding. No sign for zero.
 std::string roundedDecimal(double value, int decimals);
+
+// The same rounding as a whole count of the last decimal place (2.675 at 2
+// decimals is 268): what a picture shows, as a number. None when the value
+// is not finite or the count passes 18 digits.
+std::optional<long long> roundedUnits(double value, int decimals);
 
 }  // namespace kit

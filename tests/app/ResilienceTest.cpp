@@ -159,7 +159,7 @@ TEST_F(ResilienceTest, ATableReplacedByACopyRenamedOverItShowsTheCopy) {
   start();
   scan("7501055300075");
   ASSERT_EQ(kiosk->oPrecio->cText(), "          26.50");
-  const auto recno = kiosk->Lookup().oDBFArticulos->RecNo();
+  const auto recno = kiosk->oDBFArticulos()->RecNo();
 
   const fs::path staging = setup.root.path() / "staging";
   fs::create_directories(staging);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/core/Picture.h"
 
 TEST(Picture, KioskPicturesGiveFifteenCharacters) {
@@ -34,6 +36,14 @@ TEST(Picture, RoundsHalfAwayFromZeroOnTheWrittenDecimal) {
   EXPECT_EQ(kit::roundedDecimal(-0.001, 2), "0.00");
   EXPECT_EQ(kit::roundedDecimal(9.995, 2), "10.00");
   EXPECT_EQ(kit::roundedDecimal(1.005, 2), "1.01");
+  // The same rounding as a number, for what is said of a price shown.
+  EXPECT_EQ(kit::roundedUnits(2.5 + 2.5 * (7.0 / 100), 2), 268);
+  EXPECT_EQ(kit::roundedUnits(-2.675, 2), -268);
+  EXPECT_EQ(kit::roundedUnits(-0.001, 2), 0);
+  EXPECT_EQ(kit::roundedUnits(9.995, 2), 1000);
+  EXPECT_EQ(kit::roundedUnits(1234.5, 3), 1234500);
+  EXPECT_EQ(kit::roundedUnits(1e16, 2), std::nullopt);  // 19 digits
+  EXPECT_EQ(kit::roundedUnits(std::numeric_limits<double>::quiet_NaN(), 2), std::nullopt);
 }
 
 TEST(Picture, TooWideShowsAsterisks) {

@@ -2,9 +2,12 @@
 // espeak-ng measured for length (not by ear).
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "Quorel/Source/ArticleDisplay.h"
 #include "Quorel/Source/Sonido.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,11 +44,54 @@ TEST(Sonido, AmountsOfMoneyAsAPersonSaysThem) {
 }
 
 TEST(Sonido, WhatIsSaidForAnArticle) {
-  EXPECT_EQ(quorel::SpokenArticle("Jab\xF3n de tocador 150 g", "          21.92"),
+  EXPECT_EQ(quorel::SpokenArticle("Jab\xF3n de tocador 150 g", 21.92),
             "Jabón de tocador 150 g. veintiún pesos con noventa y dos centavos");
-  EXPECT_EQ(quorel::SpokenArticle("Pantalla LED", "      14,498.84"),
+  EXPECT_EQ(quorel::SpokenArticle("Pantalla LED", 14498.84),
             "Pantalla LED. catorce mil cuatrocientos noventa y ocho pesos con ochenta y cuatro centavos");
-  EXPECT_EQ(quorel::SpokenArticle("Sin precio", "***************"), "Sin precio");
+  // No amount to say: the description alone.
+  EXPECT_EQ(quorel::SpokenArticle("Sin precio", std::numeric_limits<double>::quiet_NaN()), "Sin precio");
+  EXPECT_EQ(quorel::SpokenArticle("Sin precio", 1e15), "Sin precio");
+}
+
+// The C library's numbers in the locale of a shop in Argentina (a decimal
+// comma), as long as the test runs.
+class ArgentineLocale {
+ public:
+  ArgentineLocale() {
+    for (const char* name : {"es_AR.UTF-8", "es_AR.utf8"})
+      if (std::setlocale(LC_ALL, name)) return;
+  }
+  ~ArgentineLocale() { std::setlocale(LC_ALL, "C"); }
+  ArgentineLocale(const ArgentineLocale&) = delete;
+  ArgentineLocale& operator=(const ArgentineLocale&) = delete;
+  bool active() const { return std::string(std::localeconv()->decimal_point) == ","; }
+};
+
+// The customer hears the price the label shows, to the centavo, whatever the
+// locale: the same number, rounded as the picture rounds it.
+TEST(Sonido, TheSpokenPriceIsTheShownOneUnderADecimalCommaLocale) {
+  const ArgentineLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no es_AR.UTF-8 locale (localedef -i es_AR -f UTF-8 es_AR.UTF-8)";
+  const struct {
+    double price;
+    const char* shown;  // the price label
+    const char* said;
+  } cases[] = {
+      {12.50, "          12.50", "doce pesos con cincuenta centavos"},
+      {quorel::PriceWithTax(2.50, 7), "           2.68", "dos pesos con sesenta y ocho centavos"},  // 2.675
+      {quorel::PriceWithTax(43.10, 16), "          50.00", "cincuenta pesos"},                     // 49.996
+      {1.005, "           1.01", "un peso con un centavo"},
+      {1234.5, "       1,234.50", "mil doscientos treinta y cuatro pesos con cincuenta centavos"},
+      {0.07, "           0.07", "siete centavos"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    quorel::ProductDisplay d;
+    d.cDescripcion = "Leche";
+    d.nPrecio = c.price;
+    EXPECT_EQ(quorel::ShownNumbers(d).cPrecio, c.shown);
+    EXPECT_EQ(quorel::SpokenArticle(d.cDescripcion, d.nPrecio), std::string("Leche. ") + c.said);
+  }
 }
 
 // Sign changes a second: twice the frequency.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/RunTool.h"
+#include "Quorel/Source/DbfArticleSource.h"
 #include "Quorel/Source/Utilerias.h"
 #include "tests/support/TestSupport.h"
 #include "tools/dbfwriter/DbfWriter.h"
@@ -62,9 +63,9 @@ TEST(SpellingLookup, EachSpellingOfADemoCodeShowsItsArticle) {
   }
   // A miss leaves the table where the last article left it.
   ASSERT_FALSE(shown(lookup, "7501055300075").empty());
-  const std::uint32_t recno = lookup.oDBFArticulos->RecNo();
+  const std::uint32_t recno = lookup.Tables()->oDBFArticulos->RecNo();
   EXPECT_EQ(shown(lookup, "0000096385075"), "");
-  EXPECT_EQ(lookup.oDBFArticulos->RecNo(), recno);
+  EXPECT_EQ(lookup.Tables()->oDBFArticulos->RecNo(), recno);
 }
 
 // A shop where one GTIN is held twice: as an article's UPC-A and as a

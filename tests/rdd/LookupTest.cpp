@@ -8,6 +8,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/LogDebug.h"
 #include "tests/rdd/RddSupport.h"
+#include "Quorel/Source/DbfArticleSource.h"
 #include "Quorel/Source/Utilerias.h"
 
 using quorel::ArticleLookup;
@@ -16,6 +17,9 @@ using quorel::LookupOutcome;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The price label's text.
+std::string shownPrice(const quorel::LookupResult& r) { return quorel::ShownNumbers(r.display).cPrecio; }
 
 const char* outcomeName(LookupOutcome o) {
   switch (o) {
@@ -77,7 +81,7 @@ TEST(ArticleLookup, CodesOfTheSampleShop) {
     EXPECT_STREQ(outcomeName(r.outcome), outcomeName(c.outcome));
     if (c.outcome == LookupOutcome::Found) {
       EXPECT_EQ(r.display.nRecNo, c.recno);
-      EXPECT_EQ(lookup.oDBFArticulos->RecNo(), c.recno);
+      EXPECT_EQ(lookup.Tables()->oDBFArticulos->RecNo(), c.recno);
     }
   }
 }
@@ -91,24 +95,47 @@ TEST(ArticleLookup, DisplayTexts) {
   ASSERT_EQ(r.outcome, LookupOutcome::Found);
   EXPECT_EQ(r.display.cDescripcion, "Jam\xF3n de pavo rebanado 250 g");  // Windows-1252
   EXPECT_EQ(r.display.cUniMed, "PZA");
-  EXPECT_EQ(r.display.cExistencias, "      1,234.500");
-  EXPECT_EQ(r.display.cPrecio, "          50.00");  // 43.10 at level 3 plus 16 %
+  EXPECT_EQ(r.display.nExistencia, 1234.5);
+  EXPECT_EQ(r.display.nPrecio, quorel::PriceWithTax(43.10, 16));  // level 3
+  EXPECT_EQ(quorel::ShownNumbers(r.display).cExistencias, "      1,234.500");
+  EXPECT_EQ(shownPrice(r), "          50.00");
   EXPECT_EQ(r.display.cFoto, "/srv/fotos/jamon.jpg");  // blanks off both ends
-  EXPECT_EQ(r.display.cCodePage, "CP1252");
 
   r = lookup.CodigoBuscar("7501000913602");
   ASSERT_EQ(r.outcome, LookupOutcome::Found);
   EXPECT_EQ(r.display.cFoto, "/srv/fotos/NoImagen.jpg");  // FOTO blank
-  EXPECT_EQ(r.display.cExistencias, "          0.500");
+  EXPECT_EQ(quorel::ShownNumbers(r.display).cExistencias, "          0.500");
 
   r = lookup.CodigoBuscar("7502223331119");
-  EXPECT_EQ(r.display.cExistencias, "         -5.000");
-  EXPECT_EQ(r.display.cPrecio, "         289.88");
+  EXPECT_EQ(quorel::ShownNumbers(r.display).cExistencias, "         -5.000");
+  EXPECT_EQ(shownPrice(r), "         289.88");
 
   // A failed lookup leaves the article table where the display read it.
   EXPECT_EQ(lookup.CodigoBuscar("7509999999999").outcome, LookupOutcome::NotFound);
-  EXPECT_EQ(lookup.oDBFArticulos->RecNo(), 4u);
-  EXPECT_EQ(lookup.DatosProducto().cPrecio, "         289.88");
+  EXPECT_EQ(lookup.Tables()->oDBFArticulos->RecNo(), 4u);
+  EXPECT_EQ(quorel::ShownNumbers(lookup.DatosProducto()).cPrecio, "         289.88");
+}
+
+// A table marked with another code page: its texts reach the display in
+// Windows-1252, recoded once where they are read; in UTF-8 (quorel-lookup's
+// JSON) they are the table's own characters.
+TEST(ArticleLookup, TextsOfATableInAnotherCodePageAreWindows1252) {
+  testing_support::ScratchDir dir("cp850");
+  rdd_test::copyShop(dir.path());
+  {
+    std::fstream dbf(dir.path() / "Articulo.dbf", std::ios::binary | std::ios::in | std::ios::out);
+    dbf.seekp(29);
+    dbf.put('\x02');  // CP850
+  }
+  ArticleLookup lookup({dir.folder(), "/srv/fotos/"});
+  ASSERT_TRUE(lookup.Open());
+  ASSERT_EQ(lookup.CodePage(), "CP850");
+  const auto r = lookup.CodigoBuscar("sin-jamon");
+  ASSERT_EQ(r.outcome, LookupOutcome::Found);
+  // The byte 0xF3 is "¾" in CP850: 0xBE in Windows-1252.
+  EXPECT_EQ(r.display.cDescripcion, "Jam\xBEn de pavo rebanado 250 g");
+  EXPECT_EQ(kit::toUtf8(r.display.cDescripcion), kit::toUtf8("Jam\xF3n de pavo rebanado 250 g", "CP850"));
+  EXPECT_EQ(r.display.cFoto, "/srv/fotos/jamon.jpg");
 }
 
 TEST(ArticleLookup, SoftSeekTakesTheTrimmedCodeAsAPrefix) {
@@ -116,7 +143,7 @@ TEST(ArticleLookup, SoftSeekTakesTheTrimmedCodeAsAPrefix) {
   ArticleLookup lookup({rdd_test::shopDir().string() + "/", ""});
   ASSERT_TRUE(lookup.Open());
   EXPECT_TRUE(lookup.CodigoSeek("  7501000111  ", true));
-  EXPECT_EQ(lookup.oDBFArticulos->RecNo(), 2u);
+  EXPECT_EQ(lookup.Tables()->oDBFArticulos->RecNo(), 2u);
   EXPECT_FALSE(lookup.CodigoSeek("  7501000111  "));
 }
 
@@ -146,8 +173,8 @@ TEST(ArticleLookup, PriceLevelsOfParams) {
     const auto jamon = lookup.CodigoBuscar("7501000111206");
     const auto leche = lookup.CodigoBuscar("7501055300075");
     if (c.jamon) {
-      EXPECT_EQ(jamon.display.cPrecio, c.jamon);
-      EXPECT_EQ(leche.display.cPrecio, c.leche);
+      EXPECT_EQ(shownPrice(jamon), c.jamon);
+      EXPECT_EQ(shownPrice(leche), c.leche);
     } else {
       // No price to show is not "no such code".
       EXPECT_EQ(jamon.outcome, LookupOutcome::TablesUnavailable);
@@ -163,10 +190,10 @@ TEST(ArticleLookup, APriceLevelChangedWhileRunningShowsAtTheNextLookup) {
   rdd_test::writeParams(dir.path() / "Params.dbf", 3);
   ArticleLookup lookup({dir.folder(), ""});
   ASSERT_TRUE(lookup.Open());
-  EXPECT_EQ(lookup.CodigoBuscar("7501000111206").display.cPrecio, "          50.00");
+  EXPECT_EQ(shownPrice(lookup.CodigoBuscar("7501000111206")), "          50.00");
   // The shop moves to price level 6 while the kiosk runs.
   rdd_test::writeParams(dir.path() / "Params.dbf", 6);
-  EXPECT_EQ(lookup.CodigoBuscar("7501000111206").display.cPrecio, "          46.40");
+  EXPECT_EQ(shownPrice(lookup.CodigoBuscar("7501000111206")), "          46.40");
 }
 
 TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
@@ -197,7 +224,7 @@ TEST(ArticleLookup, MissingTableIsUnavailableUntilItComesBack) {
     const auto r = lookup.CodigoBuscar("SIN-LECHE");
     EXPECT_EQ(r.outcome, LookupOutcome::Found);
     EXPECT_EQ(r.display.nRecNo, 1u);
-    EXPECT_EQ(r.display.cPrecio, "          20.50");
+    EXPECT_EQ(shownPrice(r), "          20.50");
     EXPECT_TRUE(lookup.TablesOpen());
   }
 }

@@ -14,7 +14,7 @@
 #include <regex>
 #include <sstream>
 
-#include "Quorel/Source/SqlLookup.h"
+#include "Quorel/Source/SqlArticleSource.h"
 #include "Quorel/Source/Utilerias.h"
 #include "platform/gui/Application.h"
 #include "tests/sql/SqlTestSupport.h"
@@ -196,8 +196,8 @@ TEST_P(SqlRoute, ColumnsOfTheUsualTypesAreReadAsTheDbfRouteReadsThem) {
     if (r.outcome != quorel::LookupOutcome::Found) continue;
     EXPECT_EQ(r.display.cDescripcion, c.descrip);
     EXPECT_EQ(r.display.cUniMed, std::string(c.code).rfind("A1", 0) == 0 ? "KG" : "PZA");
-    EXPECT_EQ(r.display.cExistencias, c.existencia);
-    EXPECT_EQ(r.display.cPrecio, c.precio);
+    EXPECT_EQ(quorel::ShownNumbers(r.display).cExistencias, c.existencia);
+    EXPECT_EQ(quorel::ShownNumbers(r.display).cPrecio, c.precio);
     EXPECT_EQ(r.display.cFoto, c.foto);
     EXPECT_EQ(r.display.nRecNo, 0u);
   }
@@ -205,7 +205,7 @@ TEST_P(SqlRoute, ColumnsOfTheUsualTypesAreReadAsTheDbfRouteReadsThem) {
   run("UPDATE Params SET PRECIOVTA = '1';");
   const quorel::LookupResult r = lookup.CodigoBuscar("A1");
   ASSERT_EQ(r.outcome, quorel::LookupOutcome::Found);
-  EXPECT_EQ(r.display.cPrecio, "          12.18");
+  EXPECT_EQ(quorel::ShownNumbers(r.display).cPrecio, "          12.18");
 }
 
 // Tables missing, a column missing, a price level out of range: the
@@ -231,7 +231,7 @@ TEST_P(SqlRoute, ABrokenDatabaseIsUnreadableAndTheNextLookupTriesAfresh) {
   run("UPDATE Params SET PRECIOVTA = 1;");
   const quorel::LookupResult r = lookup.CodigoBuscar("A1");
   ASSERT_EQ(r.outcome, quorel::LookupOutcome::Found) << kit::TOSTRING(r.error.DESCRIPTION);
-  EXPECT_EQ(r.display.cPrecio, "          10.00");
+  EXPECT_EQ(quorel::ShownNumbers(r.display).cPrecio, "          10.00");
   EXPECT_TRUE(lookup.TablesOpen());
 }
 

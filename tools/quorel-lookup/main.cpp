@@ -45,6 +45,7 @@
 #include "tools/common/JsonText.h"
 #include "platform/core/Os.h"
 #include "platform/core/Path.h"
+#include "Quorel/Source/ArticleDisplay.h"
 #include "Quorel/Source/NotFoundLog.h"
 #include "Quorel/Source/Utilerias.h"
 
@@ -62,16 +63,17 @@ Fields describe(const std::string& code, const quorel::LookupResult& r) {
       f.emplace_back("error", jsonString(kit::toUtf8(kit::TOSTRING(r.error.DESCRIPTION), "CP1252")));
     return f;
   }
+  // The window's texts, Windows-1252 as the kiosk shows them, in UTF-8.
   const quorel::ProductDisplay& d = r.display;
-  const char* cp = d.cCodePage.c_str();
+  const quorel::NumberTexts shown = quorel::ShownNumbers(d);
   f.emplace_back("found", "true");
   f.emplace_back("recno", d.nRecNo ? std::to_string(d.nRecNo) : std::string("null"));
-  f.emplace_back("descrip", jsonString(kit::toUtf8(d.cDescripcion, cp)));
-  f.emplace_back("unimedida", jsonString(kit::toUtf8(d.cUniMed, cp)));
-  f.emplace_back("existencia", jsonString(kit::toUtf8(d.cExistencias, cp)));
-  f.emplace_back("precio", jsonString(kit::toUtf8(d.cPrecio, cp)));
-  f.emplace_back("foto", jsonString(kit::toUtf8(d.cFoto, "CP1252")));
-  if (!d.cMedida.empty()) f.emplace_back("medida", jsonString(kit::toUtf8(d.cMedida, cp)));
+  f.emplace_back("descrip", jsonString(kit::toUtf8(d.cDescripcion)));
+  f.emplace_back("unimedida", jsonString(kit::toUtf8(d.cUniMed)));
+  f.emplace_back("existencia", jsonString(kit::toUtf8(shown.cExistencias)));
+  f.emplace_back("precio", jsonString(kit::toUtf8(shown.cPrecio)));
+  f.emplace_back("foto", jsonString(kit::toUtf8(d.cFoto)));
+  if (!shown.cMedida.empty()) f.emplace_back("medida", jsonString(kit::toUtf8(shown.cMedida)));
   return f;
 }
 

@@ -1,7 +1,8 @@
-// The article lookup over a database reached through ODBC, for shops whose
+// The shop's articles in a database reached through ODBC, for shops whose
 // inventory lives on a server (settings file: section "SQL", entry
-// "Conexion", the ODBC connection text). ArticleLookup hands its seeks and
-// displays here when that text is set; without it nothing of this runs.
+// "Conexion", the ODBC connection text). ArticleLookup takes this source
+// instead of the DBF tables when that text is set; without it nothing of
+// this runs.
 //
 // The database holds "Articulo", "ArtSinnm" and "Params" (tables or views)
 // with the DBF tables' column names. Three statements are prepared once per
@@ -22,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Quorel/Source/Utilerias.h"
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "Quorel/Source/ArticleSource.h"
 
 namespace kit {
 class TOdbcDataSource;
@@ -40,55 +41,47 @@ inline constexpr int kSqlTimeOut = 4;
 // "****" (any letter case, braced values too).
 std::string MaskPassword(std::string_view connect);
 
-// An article a code names: its code in Articulo (blanks after it left out)
-// and its row.
-struct SqlArticle {
-  std::string cCodigo;
-  std::vector<kit::Value> row;
-};
-
-class SqlArticleRoute {
+class SqlArticleSource : public ArticleSource {
  public:
-  SqlArticleRoute(std::string connect, std::string images);
-  ~SqlArticleRoute();
-  SqlArticleRoute(const SqlArticleRoute&) = delete;
-  SqlArticleRoute& operator=(const SqlArticleRoute&) = delete;
+  explicit SqlArticleSource(std::string connect);
+  ~SqlArticleSource() override;
+  SqlArticleSource(const SqlArticleSource&) = delete;
+  SqlArticleSource& operator=(const SqlArticleSource&) = delete;
 
   // Connects and prepares the statements; a failure goes to the debug
-  // output (masked) and is tried again at the next lookup.
-  bool Open();
-  bool Connected() const { return ready_; }
-
-  // ARTI_SEEK on the database: the article by its code, else by a synonym.
-  // A soft seek looks the trimmed code up exactly. Raises kit::Error.
-  bool CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek = false);
-  // The article a code names, as an article code or a synonym, without
-  // making it the found one (for the other spellings of a code). Raises
-  // kit::Error.
-  std::optional<SqlArticle> Find(std::string_view cCodigoSin);
-  void Select(std::vector<kit::Value> row) { row_ = std::move(row); }
-  // The display of the article the last CodigoSeek found, with the price
-  // level read now. Raises kit::Error.
-  ProductDisplay DatosProducto();
+  // output (masked).
+  bool Open() override;
+  bool IsOpen() const override { return ready_; }
+  // The driver takes and gives Windows-1252.
+  std::string CodePage() const override { return "CP1252"; }
+  // A soft seek looks the trimmed code up exactly.
+  bool Seek(std::string_view key, bool soft) override;
+  // The identity is the article's CODIGO, blanks after it left out.
+  std::optional<std::string> Find(std::string_view key) override;
+  double PriceLevel() override;
+  Article Read(const char* priceField) override;
 
   // The connection text as it may be shown.
   std::string MaskedConnect() const { return MaskPassword(connect_); }
 
  private:
+  struct Row {
+    std::string cCodigo;
+    std::vector<kit::Value> columns;
+  };
   void connect();
-  std::optional<SqlArticle> find(const std::string& code);
+  std::optional<Row> find(std::string_view key);
   void drop();
   [[noreturn]] void fail(kit::Error e);
   kit::Error masked(kit::Error e) const;
 
   std::string connect_;
-  std::string images_;
   std::shared_ptr<kit::TOdbcDataSource> source_;
   std::unique_ptr<kit::TSqlStatement> article_;
   std::unique_ptr<kit::TSqlStatement> synonym_;
   std::unique_ptr<kit::TSqlStatement> params_;
   bool ready_ = false;
-  std::optional<std::vector<kit::Value>> row_;  // the article found last
+  std::optional<std::vector<kit::Value>> row_;  // the found article's columns
 };
 
 }  // namespace quorel

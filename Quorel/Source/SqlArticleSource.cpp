@@ -1,10 +1,11 @@
-#include "Quorel/Source/SqlLookup.h"
+#include "Quorel/Source/SqlArticleSource.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "platform/core/LogDebug.h"
 #include "platform/sql/SqlDataSet.h"
+#include "Quorel/Source/ArticleDisplay.h"
 
 namespace quorel {
 namespace {
@@ -23,29 +24,27 @@ constexpr const char* kArticleColumns[] = {"DESCRIP", "UNIMEDIDA", "EXISTENCIA",
                                            "PRECIO4", "PRECIO5", "PRECIOMIN", "IMPUESTO", "FOTO"};
 constexpr std::size_t kArticleColumnCount = sizeof kArticleColumns / sizeof *kArticleColumns;
 
-bool numericColumn(std::string_view name) { return name != "DESCRIP" && name != "UNIMEDIDA" && name != "FOTO"; }
-
 // A number column as the DBF would give it: NULL and an empty text are 0; a
 // driver that hands NUMERIC/DECIMAL over as text ("12.50") is read exactly.
-kit::Value asNumber(const kit::Value& v, std::string_view column) {
-  if (v.isNumber()) return v;
-  if (v.isEmpty()) return kit::Value(0.0);
+double number(const kit::Value& v, std::string_view column) {
+  if (v.isNumber()) return v.asNumber();
+  if (v.isEmpty()) return 0;
   if (v.isText()) {
     const std::string text = kit::trimmed(v.asText());
     double n = 0;
     const char* first = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
     const auto r = std::from_chars(first, text.data() + text.size(), n);
-    if (r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(n)) return kit::Value(n);
+    if (r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(n)) return n;
   }
   kit::Error e("Column is not a number", "SQL:" + std::string(column), kit::EG_DATATYPE);
   kit::raise(std::move(e));
 }
 
 // A text column: NULL is an empty text; other kinds show as TOSTRING does.
-kit::Value asText(const kit::Value& v) {
-  if (v.isText()) return v;
-  if (v.isEmpty()) return kit::Value(std::string());
-  return kit::Value(kit::TOSTRING(v));
+std::string text(const kit::Value& v) {
+  if (v.isText()) return v.asText();
+  if (v.isEmpty()) return std::string();
+  return kit::TOSTRING(v);
 }
 
 // What follows "KEY=" up to its ";" (or the brace that closes "{...}",
@@ -87,23 +86,22 @@ std::string MaskPassword(std::string_view connect) {
   return out;
 }
 
-SqlArticleRoute::SqlArticleRoute(std::string connect, std::string images)
-    : connect_(std::move(connect)), images_(std::move(images)) {}
+SqlArticleSource::SqlArticleSource(std::string connect) : connect_(std::move(connect)) {}
 
-SqlArticleRoute::~SqlArticleRoute() { drop(); }
+SqlArticleSource::~SqlArticleSource() { drop(); }
 
-bool SqlArticleRoute::Open() {
+bool SqlArticleSource::Open() {
   drop();
   kit::guarded([&] { connect(); },
                [&](kit::Error& e) {
-                 kit::LOGDEBUG(kit::Array{kit::Value("SqlArticleRoute: cannot connect:"),
+                 kit::LOGDEBUG(kit::Array{kit::Value("SqlArticleSource: cannot connect:"),
                                           kit::Value(MaskedConnect()), e.DESCRIPTION});
                });
   return ready_;
 }
 
 // The statements go before the connection they were prepared on.
-void SqlArticleRoute::drop() {
+void SqlArticleSource::drop() {
   ready_ = false;
   row_.reset();
   article_.reset();
@@ -115,7 +113,7 @@ void SqlArticleRoute::drop() {
 
 // The driver's words may quote the connection text; whatever it holds of
 // the password goes before the failure travels on.
-kit::Error SqlArticleRoute::masked(kit::Error e) const {
+kit::Error SqlArticleSource::masked(kit::Error e) const {
   // The password itself, wherever the words quote it without its key.
   std::vector<std::string> secrets;
   const std::string upperConnect = kit::upper(connect_);
@@ -145,12 +143,12 @@ kit::Error SqlArticleRoute::masked(kit::Error e) const {
   return e;
 }
 
-void SqlArticleRoute::fail(kit::Error e) {
+void SqlArticleSource::fail(kit::Error e) {
   drop();
   kit::raise(masked(std::move(e)));
 }
 
-void SqlArticleRoute::connect() {
+void SqlArticleSource::connect() {
   if (ready_) return;
   drop();
   auto source = std::make_shared<kit::TOdbcDataSource>();
@@ -164,24 +162,24 @@ void SqlArticleRoute::connect() {
   ready_ = true;
 }
 
-// The article a key names, as an article code or else as a synonym. A
-// failure drops the connection and is raised masked.
-std::optional<SqlArticle> SqlArticleRoute::find(const std::string& code) {
-  KIT_ROUTINE("ARTI_SEEK");
+// The article a key names, as an article code or else as a synonym; the
+// key's trailing blanks do not count. A failure drops the connection and is
+// raised masked.
+std::optional<SqlArticleSource::Row> SqlArticleSource::find(std::string_view key) {
   try {
     connect();
-    std::string codigo = code;
+    std::string codigo = kit::rtrimmed(key);
     auto row = article_->First({kit::Value(codigo)});
     if (!row) {
-      const auto synonym = synonym_->First({kit::Value(code)});
+      const auto synonym = synonym_->First({kit::Value(codigo)});
       if (!synonym) return std::nullopt;
-      codigo = kit::rtrimmed(SearchKey(kit::TOSTRING(asText((*synonym)[0]))));
+      codigo = kit::rtrimmed(SearchKey(text((*synonym)[0])));
       row = article_->First({kit::Value(codigo)});
       if (!row) return std::nullopt;
     }
     if (row->size() != kArticleColumnCount)
       kit::raise(kit::Error("Articulo gives another set of columns", "SQL:ARTICULO", kit::EG_DATATYPE));
-    return SqlArticle{std::move(codigo), std::move(*row)};
+    return Row{std::move(codigo), std::move(*row)};
   } catch (kit::Error& e) {
     fail(std::move(e));
   } catch (...) {
@@ -190,38 +188,49 @@ std::optional<SqlArticle> SqlArticleRoute::find(const std::string& code) {
   }
 }
 
-// The kiosk's key, 15 positions, whose trailing blanks do not count.
-std::optional<SqlArticle> SqlArticleRoute::Find(std::string_view cCodigoSin) {
-  return find(kit::rtrimmed(SearchKey(cCodigoSin)));
-}
-
-bool SqlArticleRoute::CodigoSeek(std::string_view cCodigoSin, bool lSoftSeek) {
-  auto found = lSoftSeek ? find(kit::rtrimmed(kit::trimmed(cCodigoSin))) : Find(cCodigoSin);
+bool SqlArticleSource::Seek(std::string_view key, bool) {
+  auto found = find(key);
   if (!found) return false;
-  row_ = std::move(found->row);
+  row_ = std::move(found->columns);
   return true;
 }
 
-ProductDisplay SqlArticleRoute::DatosProducto() {
-  KIT_ROUTINE("DATOSPRODUCTO");
+std::optional<std::string> SqlArticleSource::Find(std::string_view key) {
+  auto found = find(key);
+  if (!found) return std::nullopt;
+  return std::move(found->cCodigo);
+}
+
+double SqlArticleSource::PriceLevel() {
   try {
-    if (!row_) kit::raise(kit::Error("No article found", "DATOSPRODUCTO", kit::EG_NOTABLE));
     connect();
     const auto params = params_->First({});
     if (!params || params->empty()) kit::raise(kit::Error("Params holds no record", "SQL:PARAMS", kit::EG_BOUND));
-    const kit::Value level = asNumber((*params)[0], "PRECIOVTA");
-    const auto field = [&](const char* name) {
+    return number((*params)[0], "PRECIOVTA");
+  } catch (kit::Error& e) {
+    fail(std::move(e));
+  } catch (...) {
+    drop();
+    throw;
+  }
+}
+
+Article SqlArticleSource::Read(const char* priceField) {
+  try {
+    if (!row_) kit::raise(kit::Error("No article found", "DATOSPRODUCTO", kit::EG_NOTABLE));
+    const auto column = [&](std::string_view name) -> const kit::Value& {
       for (std::size_t i = 0; i < kArticleColumnCount; ++i)
-        if (std::string_view(kArticleColumns[i]) == name)
-          return numericColumn(name) ? asNumber((*row_)[i], name) : asText((*row_)[i]);
-      kit::raise(kit::Error("Message not found", std::string("SQL:") + name, kit::EG_NOMETHOD));
+        if (kArticleColumns[i] == name) return (*row_)[i];
+      kit::raise(kit::Error("Message not found", "SQL:" + std::string(name), kit::EG_NOMETHOD));
     };
-    const char* price = PriceField(level);
-    ProductDisplay d = DisplayOf({field("DESCRIP"), field("UNIMEDIDA"), field("EXISTENCIA"), field(price),
-                                  field("IMPUESTO"), field("FOTO")},
-                                 images_, "CP1252");
-    d.nRecNo = 0;  // rows of a database have no record number
-    return d;
+    Article a;  // rows of a database have no record number
+    a.cDescripcion = text(column("DESCRIP"));
+    a.cUniMed = text(column("UNIMEDIDA"));
+    a.nExistencia = number(column("EXISTENCIA"), "EXISTENCIA");
+    a.nPrecio = number(column(priceField), priceField);
+    a.nImpuesto = number(column("IMPUESTO"), "IMPUESTO");
+    a.cFoto = text(column("FOTO"));
+    return a;
   } catch (kit::Error& e) {
     fail(std::move(e));
   } catch (...) {
