@@ -108,7 +108,8 @@ class Services {
   // two handles of one process: a file opened FO_EXCLUSIVE cannot be opened
   // again through any other handle until it is closed (or its process ends),
   // and such an open fails with kErrSharingViolation. Handles are not
-  // inherited by child processes.
+  // inherited by child processes. The sharing is FileShare.h's, the one the
+  // table engine and the table writer share their files by as well.
   //
   // Opens an existing file; -1 with error set on failure.
   virtual FileHandle openFile(const std::string& path, int mode, int& error) = 0;

@@ -6,7 +6,6 @@
 #include <net/if.h>
 #include <pwd.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/FileShare.h"
 #include "platform/core/Os.h"
 
 extern char** environ;
@@ -60,136 +60,6 @@ int fromErrno(int e, const std::string& native) {
     case EAGAIN: return kErrSharingViolation;
     default: return kErrGeneral;
   }
-}
-
-// Sharing. Windows keeps, per open, an access (read, write) and the access it
-// denies to others; an open fails when its access is denied by an earlier
-// open or when it denies an access an earlier open has. We keep the same four
-// facts as shared open-file-description locks on four bytes far beyond any
-// real data: a lock on "reads" for an open that reads, on "denies reads" for
-// an open that denies reading, and so on. OFD locks belong to the open file
-// description, so two open() calls of one process conflict as two processes
-// do, and the kernel drops them when the last descriptor closes, also when
-// the process is killed. Each open first takes its own locks and then looks
-// for a conflicting lock of someone else; of two opens racing, both may fail,
-// never both succeed.
-struct ShareFacts {
-  bool reads = false, writes = false, deniesRead = false, deniesWrite = false;
-};
-
-ShareFacts factsOf(int mode) {
-  ShareFacts f;
-  const int access = mode & 3;
-  f.reads = access == FO_READ || access == FO_READWRITE;
-  f.writes = access == FO_WRITE || access == FO_READWRITE;
-  switch (mode & 0x70) {
-    case FO_EXCLUSIVE: f.deniesRead = f.deniesWrite = true; break;
-    case FO_DENYWRITE: f.deniesWrite = true; break;
-    case FO_DENYREAD: f.deniesRead = true; break;
-    default: break;  // FO_DENYNONE, FO_COMPAT
-  }
-  return f;
-}
-
-// Whole-file flock, where OFD locks are missing: exclusive when the open
-// denies anything, shared otherwise. Coarser than the Windows rules (two
-// deny-write readers exclude each other) but never lets a held file be had.
-int flockMove(int fd, const ShareFacts& to) {
-  const int op = (to.deniesRead || to.deniesWrite) ? LOCK_EX : LOCK_SH;
-  if (::flock(fd, op | LOCK_NB) == 0) return kErrNone;
-  return errno == EWOULDBLOCK ? kErrSharingViolation : kErrNone;
-}
-
-bool flockHeld(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
-  ::flock(fd, LOCK_UN);
-  return false;
-}
-
-#ifdef F_OFD_SETLK
-enum LockByte : int { kReads = 0, kWrites = 1, kDeniesRead = 2, kDeniesWrite = 3 };
-constexpr off_t kLockBase = off_t(1) << 62;
-
-bool wants(const ShareFacts& f, int byte) {
-  switch (byte) {
-    case kReads: return f.reads;
-    case kWrites: return f.writes;
-    case kDeniesRead: return f.deniesRead;
-    default: return f.deniesWrite;
-  }
-}
-
-void setByte(int fd, int byte, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kLockBase + byte;
-  fl.l_len = 1;
-  // A file system without locks leaves the file unshared; nothing better to do.
-  (void)::fcntl(fd, F_OFD_SETLK, &fl);
-}
-
-// Whether a description other than fd's holds any of the bytes [first, first+count).
-bool othersHold(int fd, int first, int count) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kLockBase + first;
-  fl.l_len = count;
-  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-  return fl.l_type != F_UNLCK;
-}
-
-bool conflicts(int fd, const ShareFacts& f) {
-  return (f.reads && othersHold(fd, kDeniesRead, 1)) ||
-         (f.writes && othersHold(fd, kDeniesWrite, 1)) ||
-         (f.deniesRead && othersHold(fd, kReads, 1)) ||
-         (f.deniesWrite && othersHold(fd, kWrites, 1));
-}
-
-// Moves fd's locks from `from` to `to`: takes the new ones first, so the
-// description is never without its old locks while it checks.
-int ofdMove(int fd, const ShareFacts& from, const ShareFacts& to) {
-  for (int b = 0; b < 4; ++b)
-    if (wants(to, b) && !wants(from, b)) setByte(fd, b, F_RDLCK);
-  if (conflicts(fd, to)) {
-    for (int b = 0; b < 4; ++b)
-      if (wants(to, b) && !wants(from, b)) setByte(fd, b, F_UNLCK);
-    return kErrSharingViolation;
-  }
-  for (int b = 0; b < 4; ++b)
-    if (wants(from, b) && !wants(to, b)) setByte(fd, b, F_UNLCK);
-  return kErrNone;
-}
-
-bool ofdHeld(int fd) { return othersHold(fd, 0, 4); }
-
-// Whether the file's file system takes OFD locks; some network file systems
-// do not, and then every kiosk on that share falls back to flock alike.
-bool ofdWorks(int fd) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kLockBase;
-  fl.l_len = 4;
-  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
-}
-#endif
-
-int moveLocks(int fd, const ShareFacts& from, const ShareFacts& to) {
-#ifdef F_OFD_SETLK
-  if (ofdWorks(fd)) return ofdMove(fd, from, to);
-#else
-  (void)from;
-#endif
-  return flockMove(fd, to);
-}
-
-bool anyoneHolds(int fd) {
-#ifdef F_OFD_SETLK
-  if (ofdWorks(fd)) return ofdHeld(fd);
-#endif
-  return flockHeld(fd);
 }
 
 // A descriptor that is never 0, so that every open handle is above 0.
@@ -303,7 +173,7 @@ class PosixServices final : public Services {
       }
     }
     if (lockFd >= 0) {
-      if (const int rc = moveLocks(lockFd, ShareFacts{}, factsOf(mode)); rc != kErrNone) {
+      if (const int rc = setShare(lockFd, ShareFacts{}, shareFactsOf(mode)); rc != kErrNone) {
         if (lockFd != fd) ::close(lockFd);
         ::close(fd);
         error = rc;
@@ -325,7 +195,7 @@ class PosixServices final : public Services {
     }
     const int mode = FO_READWRITE | FO_EXCLUSIVE;
     // The lock first: a file someone holds is never emptied.
-    if (const int rc = moveLocks(fd, ShareFacts{}, factsOf(mode)); rc != kErrNone) {
+    if (const int rc = setShare(fd, ShareFacts{}, shareFactsOf(mode)); rc != kErrNone) {
       ::close(fd);
       error = rc;
       return -1;
@@ -419,7 +289,7 @@ class PosixServices final : public Services {
     OpenFile& entry = it->second;
     const int newMode = (entry.mode & 3) | (mode & 0x70);
     if (entry.lockFd >= 0) {
-      if (const int rc = moveLocks(entry.lockFd, factsOf(entry.mode), factsOf(newMode)); rc)
+      if (const int rc = setShare(entry.lockFd, shareFactsOf(entry.mode), shareFactsOf(newMode)); rc)
         return rc;
     }
     entry.mode = newMode;
@@ -431,7 +301,7 @@ class PosixServices final : public Services {
   bool fileInUse(const std::string& path) override {
     const int fd = ::open(nativeName(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool held = anyoneHolds(fd);
+    const bool held = othersShare(fd);
     ::close(fd);
     return held;
   }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/core/FileShare.h"
 #include "platform/core/Os.h"
 
 namespace kit::os {
@@ -25,14 +26,7 @@ FileHandle fromHandle(HANDLE h) {
 
 // The share mode itself does the work here: the system refuses an open that
 // conflicts with another handle, in this process or another, with error 32.
-DWORD shareOf(int mode) {
-  switch (mode & 0x70) {
-    case FO_EXCLUSIVE: return 0;
-    case FO_DENYWRITE: return FILE_SHARE_READ;
-    case FO_DENYREAD: return FILE_SHARE_WRITE;
-    default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
-  }
-}
+DWORD shareOf(int mode) { return shareModeFor(shareFactsOf(mode)); }
 
 DWORD accessOf(int mode) {
   switch (mode & 3) {

@@ -123,10 +123,10 @@ void CdxFile::backOff(int attempt) {
 void CdxFile::readDirectory() {
   directory_.clear();
   if (size_ < kCdxHeaderSize) failCorrupt(name(), "shorter than an index header");
-  const CdxTagHeader dir = tagHeader(0);
+  const CdxTagHeader dir = tagHeader(kCdxDirectoryAt);
   KeyFormat format;
   format.length = dir.keyLength;  // names: character keys
-  const CdxTag tag(*this, "directory", 0, dir, format);
+  const CdxTag tag(*this, "directory", kCdxDirectoryAt, dir, format);
   CdxCursor c(tag);
   for (c.first(); c.valid(); c.next()) {
     const auto* k = reinterpret_cast<const char*>(c.key());
@@ -137,7 +137,7 @@ void CdxFile::readDirectory() {
     for (char& ch : e.name)
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
     e.header = c.recno();
-    if (e.name.empty() || e.header % kCdxPageSize != 0 || e.header == 0 ||
+    if (e.name.empty() || e.header % kCdxPageSize != 0 || e.header == kCdxDirectoryAt ||
         static_cast<std::uint64_t>(e.header) + kCdxHeaderSize > size_)
       failCorrupt(name(), "tag directory entry " + std::to_string(directory_.size() + 1));
     directory_.push_back(std::move(e));

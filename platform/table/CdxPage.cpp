@@ -29,7 +29,7 @@ bool validPagePointer(std::uint32_t page, std::uint64_t fileSize) {
 
 std::uint32_t cdxRootOf(const unsigned char* headerPage, std::uint32_t offset, std::uint64_t fileSize,
                         const std::string& file) {
-  const std::uint32_t root = le32(headerPage);
+  const std::uint32_t root = le32(headerPage + kCdxRootAt);
   if (!validPagePointer(root, fileSize) || root == offset || root == offset + kCdxPageSize)
     failCorrupt(file, at(offset) + "root pointer " + std::to_string(root) + " outside the file");
   return root;
@@ -39,20 +39,45 @@ CdxTagHeader parseCdxTagHeader(const unsigned char* b, std::uint32_t offset, std
                                const std::string& file) {
   CdxTagHeader h;
   h.root = cdxRootOf(b, offset, fileSize, file);
-  h.freeList = le32(b + 4);
-  h.counter = le32(b + 8);
-  h.keyLength = le16(b + 12);
-  h.options = b[14];
+  h.freeList = le32(b + kCdxFreeListAt);
+  h.counter = le32(b + kCdxCounterAt);
+  h.keyLength = le16(b + kCdxKeyLengthAt);
+  h.options = b[kCdxOptionsAt];
   if (h.keyLength == 0 || h.keyLength > kMaxKeyLength)
     failCorrupt(file, at(offset) + "key length " + std::to_string(h.keyLength));
-  h.descending = le16(b + 502) != 0;
-  const std::uint16_t forLength = le16(b + 506);
-  std::uint16_t keyPool = le16(b + 510);
-  if (keyPool > 512) keyPool = 512;
-  h.keyExpression = cString(b + 512, keyPool ? keyPool : 512);
-  if (forLength > 0 && keyPool < 512)
-    h.forExpression = cString(b + 512 + keyPool, std::min<std::size_t>(forLength, 512u - keyPool));
+  h.descending = le16(b + kCdxDescendingAt) != 0;
+  // The pool: the key expression first, the FOR expression right after it.
+  const std::uint16_t forLength = le16(b + kCdxForLengthAt);
+  std::size_t keyPool = le16(b + kCdxKeyExprLengthAt);
+  if (keyPool > kCdxExpressionPool) keyPool = kCdxExpressionPool;
+  const unsigned char* pool = b + kCdxExpressionsAt;
+  h.keyExpression = cString(pool, keyPool ? keyPool : kCdxExpressionPool);
+  if (forLength > 0 && keyPool < kCdxExpressionPool)
+    h.forExpression = cString(pool + keyPool, std::min<std::size_t>(forLength, kCdxExpressionPool - keyPool));
   return h;
+}
+
+void encodeCdxTagHeader(const CdxTagHeader& h, unsigned char* out) {
+  std::memset(out, 0, kCdxHeaderSize);
+  putLe32(out + kCdxRootAt, h.root);
+  putLe32(out + kCdxFreeListAt, h.freeList);
+  putLe32(out + kCdxCounterAt, h.counter);
+  putLe16(out + kCdxKeyLengthAt, h.keyLength);
+  out[kCdxOptionsAt] = h.options;
+  out[kCdxSignatureAt] = kCdxSignature;
+  putLe16(out + kCdxDescendingAt, h.descending ? 1 : 0);
+  const auto keyLen = static_cast<std::uint32_t>(h.keyExpression.size() + 1);
+  const auto forLen = static_cast<std::uint32_t>(h.forExpression.size() + 1);
+  if (keyLen + forLen > kCdxExpressionPool)
+    failWrite("tag expressions longer than " + std::to_string(kCdxExpressionPool - 2) + " characters",
+              h.keyExpression, EG_ARG);
+  putLe16(out + kCdxKeyStartAt, 0);
+  putLe16(out + kCdxKeyExprLengthAt, keyLen);
+  putLe16(out + kCdxForStartAt, keyLen);
+  putLe16(out + kCdxForLengthAt, forLen);
+  unsigned char* pool = out + kCdxExpressionsAt;
+  std::memcpy(pool, h.keyExpression.data(), h.keyExpression.size());
+  std::memcpy(pool + keyLen, h.forExpression.data(), h.forExpression.size());
 }
 
 void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyShape& shape,
@@ -62,14 +87,13 @@ void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyS
   file_ = &file;
   checkedBefore_ = checkedBefore;
   decoded_ = 0;
-  const std::uint16_t attr = le16(page);
-  // Bit 0x04 marks the nodes of Visual FoxPro candidate tags.
-  if (attr > 7) failCorrupt(file, at(offset) + "node type " + std::to_string(attr));
-  root_ = (attr & 1) != 0;
-  leaf_ = (attr & 2) != 0;
-  count_ = le16(page + 2);
-  left_ = le32(page + 4);
-  right_ = le32(page + 8);
+  const std::uint16_t attr = le16(page + kCdxAttrAt);
+  if ((attr & ~kCdxAttrMask) != 0) failCorrupt(file, at(offset) + "node type " + std::to_string(attr));
+  root_ = (attr & kCdxRoot) != 0;
+  leaf_ = (attr & kCdxLeaf) != 0;
+  count_ = le16(page + kCdxCountAt);
+  left_ = le32(page + kCdxLeftAt);
+  right_ = le32(page + kCdxRightAt);
   for (const std::uint32_t sibling : {left_, right_})
     if (sibling != kNoPage && (!validPagePointer(sibling, fileSize) || sibling == offset))
       failCorrupt(file, at(offset) + "sibling pointer " + std::to_string(sibling) + " outside the file");
@@ -82,26 +106,25 @@ void CdxNode::decode(const unsigned char* page, std::uint32_t offset, const KeyS
   if (!lazy && count_ > 0) unpack(count_ - 1);
 }
 
-// Leaf layout: bytes 12-13 free space, 14-17 record-number mask, 18
-// duplicate-count mask, 19 trailing-count mask, 20-22 the bit widths of the
-// three, 23 the bytes of one entry's packed numbers. From byte 24 the packed
-// numbers of each key follow one another; the key bytes themselves are stored
-// from the end of the page backwards, each key without its leading bytes
-// shared with the key before (duplicate count) and without its trailing
-// fill bytes (trailing count).
+// Leaf layout (CdxFormat.h): the masks and bit widths of the three packed
+// numbers and the bytes of one entry's packing, then the packed numbers of
+// each key one after another; the key bytes themselves are stored from the
+// end of the page backwards, each key without its leading bytes shared with
+// the key before (duplicate count) and without its trailing fill bytes
+// (trailing count).
 void CdxNode::startLeaf(const KeyShape& shape) {
-  recMask_ = le32(page_ + 14);
-  dupMask_ = page_[18];
-  trailMask_ = page_[19];
-  recBits_ = page_[20];
-  dupBits_ = page_[21];
-  const unsigned trailBits = page_[22];
-  width_ = page_[23];
+  recMask_ = le32(page_ + kCdxRecMaskAt);
+  dupMask_ = page_[kCdxDupMaskAt];
+  trailMask_ = page_[kCdxTrailMaskAt];
+  recBits_ = page_[kCdxRecBitsAt];
+  dupBits_ = page_[kCdxDupBitsAt];
+  const unsigned trailBits = page_[kCdxTrailBitsAt];
+  width_ = page_[kCdxEntryBytesAt];
   if (count_ > 0 &&
       (width_ < 1 || width_ > 8 || recBits_ > 32 || dupBits_ > 16 || trailBits > 16 ||
        recBits_ + dupBits_ + trailBits > width_ * 8 || recMask_ == 0))
     failCorrupt(*file_, at(offset_) + "leaf entry layout");
-  infoEnd_ = 24 + static_cast<std::size_t>(count_) * width_;
+  infoEnd_ = kCdxLeafEntriesAt + static_cast<std::size_t>(count_) * width_;
   if (infoEnd_ > kCdxPageSize)
     failCorrupt(*file_, at(offset_) + "key count " + std::to_string(count_) + " out of range");
   std::memset(fill_, shape.fill, sizeof fill_);
@@ -125,7 +148,7 @@ inline void CdxNode::unpackEntry(int i) {
   const std::size_t kl = keyLength_;
   unsigned char* out = keys_.data() + static_cast<std::size_t>(i) * kl;
   std::uint64_t packed;
-  std::memcpy(&packed, page_ + 24 + static_cast<std::size_t>(i) * width_, sizeof packed);
+  std::memcpy(&packed, page_ + kCdxLeafEntriesAt + static_cast<std::size_t>(i) * width_, sizeof packed);
   if constexpr (std::endian::native == std::endian::big) packed = __builtin_bswap64(packed);
   packed &= infoMask_;
   const auto recno = static_cast<std::uint32_t>(packed & recMask_);
@@ -142,7 +165,7 @@ inline void CdxNode::unpackEntry(int i) {
   for (std::size_t j = 0; j < dup; j += kChunk) std::memmove(out + j, out - kl + j, kChunk);
   // The stored bytes; whole chunks only while they stay inside the page.
   const unsigned char* from = page_ + pos_;
-  if (pos_ + ((stored + kChunk - 1) & ~(kChunk - 1)) <= kCdxPageSize + 8) {
+  if (pos_ + ((stored + kChunk - 1) & ~(kChunk - 1)) <= kCdxPageSize + kPageSlack) {
     for (std::size_t j = 0; j < stored; j += kChunk) std::memcpy(out + dup + j, from + j, kChunk);
   } else {
     std::memcpy(out + dup, from, stored);
@@ -191,19 +214,19 @@ bool entryBelow(const unsigned char* key, std::uint32_t recno, const KeyTarget& 
   return c < 0 || (c == 0 && (t.after || recno < t.recno));
 }
 
-// Branch layout: from byte 12, each entry is the key, the record number and
-// the child page, both numbers big-endian.
+// Branch layout (CdxFormat.h): after the node head, each entry is the key,
+// the record number and the child page, both numbers big-endian.
 void CdxNode::decodeBranch(std::uint64_t fileSize) {
   const std::size_t kl = keyLength_;
-  const std::size_t entry = kl + 8;
-  if (count_ < 1 || 12 + static_cast<std::size_t>(count_) * entry > kCdxPageSize)
+  const std::size_t entry = cdxBranchEntrySize(kl);
+  if (count_ < 1 || static_cast<std::size_t>(count_) * entry > kCdxBranchSpace)
     failCorrupt(*file_, at(offset_) + "key count " + std::to_string(count_) + " out of range");
   decoded_ = count_;
   if (checkedBefore_) return;
   for (int i = 0; i < count_; ++i) {
     const unsigned char* e = branchEntry(i);
     if (i > 0 && std::memcmp(e - entry, e, kl) > 0) failCorrupt(*file_, at(offset_) + "keys out of order");
-    const std::uint32_t child = be32(e + kl + 4);
+    const std::uint32_t child = be32(e + kl + kCdxBranchChildAfterKey);
     if (!validPagePointer(child, fileSize) || child == offset_)
       failCorrupt(*file_, at(offset_) + "child pointer " + std::to_string(child) + " outside the file");
   }

@@ -1,9 +1,5 @@
-// CDX compound index pages, decoded from bytes (no file access here).
-//
-// A CDX is a sequence of 512-byte pages. A tag (and the tag directory at
-// offset 0) starts with a 1024-byte header; its keys live in a B+tree of
-// interior (branch) and leaf pages. Leaves store keys compressed. See
-// FORMAT.md.
+// CDX compound index pages, decoded from bytes (no file access here). The
+// layout itself is CdxFormat.h's; see FORMAT.md.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +7,9 @@
 #include <vector>
 
 #include "platform/table/ByteOrder.h"
+#include "platform/table/CdxFormat.h"
 
 namespace kit::table {
-
-inline constexpr std::uint32_t kCdxPageSize = 512;
-inline constexpr std::uint32_t kCdxHeaderSize = 1024;
-inline constexpr std::uint32_t kNoPage = 0xFFFFFFFFu;
-inline constexpr std::uint16_t kMaxKeyLength = 240;
-
-// Index option bits (byte 14 of a tag header).
-inline constexpr std::uint8_t kCdxUnique = 0x01;
-inline constexpr std::uint8_t kCdxNullableKey = 0x02;  // keys carry a null-marker byte first
-inline constexpr std::uint8_t kCdxHasFor = 0x08;
-inline constexpr std::uint8_t kCdxCompact = 0x20;
-inline constexpr std::uint8_t kCdxCompound = 0x40;
 
 struct CdxTagHeader {
   std::uint32_t root = kNoPage;
@@ -44,6 +29,12 @@ bool validPagePointer(std::uint32_t page, std::uint64_t fileSize);
 // EG_CORRUPTION.
 CdxTagHeader parseCdxTagHeader(const unsigned char* bytes, std::uint32_t offset,
                                std::uint64_t fileSize, const std::string& file);
+
+// Encodes a tag header into kCdxHeaderSize bytes, as parseCdxTagHeader
+// reads it: the fields of `h`, the signature, and the expression pool (the
+// key expression and its NUL, then the FOR expression and its NUL); every
+// other byte zero. The two expressions with their NULs must fit the pool.
+void encodeCdxTagHeader(const CdxTagHeader& h, unsigned char* out);
 
 // The root pointer of a tag header (its first 4 bytes), checked.
 std::uint32_t cdxRootOf(const unsigned char* headerPage, std::uint32_t offset,
@@ -109,14 +100,14 @@ class CdxNode {
   }
   std::uint16_t keyLength() const { return keyLength_; }
   std::uint32_t recno(int i) const {
-    return leaf_ ? recnos_[static_cast<std::size_t>(i)] : be32(branchEntry(i) + keyLength_);
+    return leaf_ ? recnos_[static_cast<std::size_t>(i)] : be32(branchEntry(i) + keyLength_ + kCdxBranchRecnoAfterKey);
   }
   // Branches only.
-  std::uint32_t child(int i) const { return be32(branchEntry(i) + keyLength_ + 4); }
+  std::uint32_t child(int i) const { return be32(branchEntry(i) + keyLength_ + kCdxBranchChildAfterKey); }
 
  private:
   const unsigned char* branchEntry(int i) const {
-    return page_ + 12 + static_cast<std::size_t>(i) * (keyLength_ + 8u);
+    return page_ + kCdxBranchEntriesAt + static_cast<std::size_t>(i) * cdxBranchEntrySize(keyLength_);
   }
   void startLeaf(const KeyShape& shape);
   void unpack(int through);
@@ -145,7 +136,8 @@ class CdxNode {
   std::vector<std::uint16_t> dups_;  // leading bytes each key shares with the one before
   // The page, and room for reading an entry's packed numbers 8 bytes at a
   // time near its end.
-  unsigned char page_[kCdxPageSize + 8] = {};
+  static constexpr std::size_t kPageSlack = sizeof(std::uint64_t);
+  unsigned char page_[kCdxPageSize + kPageSlack] = {};
 };
 
 }  // namespace kit::table

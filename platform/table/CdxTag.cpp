@@ -34,7 +34,7 @@ CdxNode& CdxCursor::load(std::uint32_t offset, bool whole) {
   CdxFile& f = tag_.file();
   std::uint16_t* checkedFor = nullptr;
   const unsigned char* bytes = f.page(offset, &checkedFor);
-  CdxNode& node = (bytes[0] & 2) != 0 ? leaf_ : branch_;
+  CdxNode& node = (bytes[kCdxAttrAt] & kCdxLeaf) != 0 ? leaf_ : branch_;
   // A page is sound only as read with one key length (a damaged file may
   // share a page between tags of different lengths).
   const std::uint16_t keyLength = tag_.format().length;

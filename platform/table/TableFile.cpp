@@ -1,7 +1,8 @@
-// The in-memory table file (tests, fuzzers).
+// The in-memory table file (tests, fuzzers) and the sharing of the real ones.
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/FileShare.h"
 #include "platform/table/TableFile.h"
 
 namespace kit::table {
@@ -33,6 +34,11 @@ class MemoryFile final : public RandomAccessFile {
 };
 
 }  // namespace
+
+os::ShareFacts shareFactsOf(ShareMode mode) {
+  const bool exclusive = mode == ShareMode::Exclusive;
+  return os::ShareFacts{.reads = true, .writes = false, .deniesRead = exclusive, .deniesWrite = exclusive};
+}
 
 std::unique_ptr<RandomAccessFile> memoryFile(std::string name, std::string bytes) {
   return std::make_unique<MemoryFile>(std::move(name), std::move(bytes));

@@ -3,14 +3,18 @@
 // with the xBase sharing protocol (TableFile_posix.cpp, TableFile_win.cpp),
 // and bytes in memory (tests and the fuzzers).
 //
-// Sharing protocol, as other xBase programs on the same files follow it:
-// - a shared open holds a shared whole-file lock (POSIX flock LOCK_SH), an
-//   exclusive open an exclusive one (LOCK_EX), both non-blocking: a conflict
-//   is an open failure, so exclusive maintenance and running readers exclude
-//   each other;
-// - while walking an index a reader holds a read lock on byte 0x7FFFFFFE of
-//   the CDX; a writer holds a write lock on that byte while it changes the
-//   index.
+// Sharing protocol:
+// - an open shares the file through the one sharing layer of every program
+//   here (platform/core/FileShare.h): a shared open reads and denies
+//   nothing, an exclusive open reads and denies reading and writing. A
+//   conflict is an open failure, never a wait, so exclusive maintenance and
+//   running readers exclude each other, whichever of the engine, the table
+//   writer or kit::os opened the file. On POSIX that also holds the
+//   whole-file flock other xBase programs share by (LOCK_SH shared, LOCK_EX
+//   exclusive); on Windows it is the open's share mode;
+// - while walking an index a reader holds a read lock on byte
+//   kIndexLockByte (0x7FFFFFFE) of the CDX; a writer holds a write lock on
+//   that byte while it changes the index.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +22,13 @@
 #include <optional>
 #include <string>
 
-namespace kit::table {
+#include "platform/table/CdxFormat.h"  // kIndexLockByte
 
-// The byte of a CDX that readers lock shared and writers exclusively.
-inline constexpr std::uint64_t kIndexLockByte = 0x7FFFFFFEull;
+namespace kit::os {
+struct ShareFacts;
+}
+
+namespace kit::table {
 
 // What identifies one state of a file's contents: when any of it changes,
 // the file may have been written.
@@ -58,6 +65,10 @@ class RandomAccessFile {
 };
 
 enum class ShareMode { Shared, Exclusive };
+
+// What an open in that mode does and denies: it reads; exclusive, it denies
+// reading and writing to every other open.
+os::ShareFacts shareFactsOf(ShareMode mode);
 
 // Opens a file read-only with the sharing protocol. Raises EG_OPEN (missing
 // file, no permission, or a conflicting open by another program; OSCODE is

@@ -1,10 +1,9 @@
-// POSIX side of the table files: pread, flock for the open's sharing mode and
-// an fcntl lock on the index's lock byte.
+// POSIX side of the table files: pread, the sharing layer (FileShare.h) for
+// the open's sharing mode and an fcntl lock on the index's lock byte.
 #ifndef _WIN32
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/core/FileShare.h"
 #include "platform/core/Os.h"
 #include "platform/table/TableError.h"
 #include "platform/table/TableFile.h"
@@ -28,7 +28,7 @@ class PosixFile final : public RandomAccessFile {
       : path_(std::move(path)), native_(std::move(native)), fd_(fd), device_(st.st_dev), inode_(st.st_ino) {}
   ~PosixFile() override {
     if (locked_) unlockIndexRead();
-    ::close(fd_);  // releases the flock too
+    ::close(fd_);  // releases the sharing locks too
   }
 
   const std::string& name() const override { return path_; }
@@ -140,19 +140,12 @@ std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMo
     ::close(fd);
     failOpen(path, "not a file", EISDIR);
   }
-  const int how = (mode == ShareMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  int r;
-  do {
-    r = ::flock(fd, how);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
-    const int err = errno;
+  if (os::setShare(fd, os::ShareFacts{}, shareFactsOf(mode)) != os::kErrNone) {
     ::close(fd);
     failOpen(path, mode == ShareMode::Exclusive ? "in use by another program"
                                                 : "opened exclusively by another program",
-             err);
+             EWOULDBLOCK);
   }
-  // Any other flock failure means the file system keeps no such locks.
   return std::make_unique<PosixFile>(path, std::move(native), fd, st);
 }
 

@@ -1,5 +1,6 @@
-// Windows side of the table files: share modes for the open's sharing mode and
-// LockFileEx on the index's lock byte (the same byte other xBase programs use).
+// Windows side of the table files: share modes for the open's sharing mode
+// (FileShare.h) and LockFileEx on the index's lock byte (the same byte other
+// xBase programs use).
 #ifdef _WIN32
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/core/FileShare.h"
 #include "platform/core/Os.h"
 #include "platform/table/TableError.h"
 #include "platform/table/TableFile.h"
@@ -118,7 +120,7 @@ class WinFile final : public RandomAccessFile {
 }  // namespace
 
 std::unique_ptr<RandomAccessFile> openTableFile(const std::string& path, ShareMode mode) {
-  const DWORD share = mode == ShareMode::Exclusive ? 0 : (FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const DWORD share = os::shareModeFor(shareFactsOf(mode));
   HANDLE h = CreateFileA(os::nativeName(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

@@ -13,6 +13,7 @@
 
 #include "tools/dbfwriter/DbfWriter.h"
 #include "platform/core/Error.h"
+#include "platform/table/CdxFormat.h"
 #include "tools/shopgen/ShopTables.h"
 #include "tests/support/TestSupport.h"
 #include "tests/writer/ReadBack.h"
@@ -209,7 +210,7 @@ TEST(TableEdit, ARebuildWaitsForTheIndexByteLockOfAnotherWriter) {
     struct flock lk {};
     lk.l_type = F_WRLCK;
     lk.l_whence = SEEK_SET;
-    lk.l_start = 0x7FFFFFFE;
+    lk.l_start = static_cast<off_t>(kit::table::kIndexLockByte);
     lk.l_len = 1;
     if (fd < 0 || ::fcntl(fd, F_SETLKW, &lk) != 0) ::_exit(3);
     const std::string held = contents();

@@ -11,14 +11,15 @@ namespace dbfw {
 using kit::table::putLe16;
 using kit::table::putLe32;
 using kit::table::putBe32;
+namespace cdx = kit::table;
 
 namespace {
 
-void putNodeHead(unsigned char* node, std::uint16_t attr, int count, std::int32_t left, std::int32_t right) {
-  putLe16(node, attr);
-  putLe16(node + 2, static_cast<std::uint32_t>(count));
-  putLe32(node + 4, static_cast<std::uint32_t>(left));
-  putLe32(node + 8, static_cast<std::uint32_t>(right));
+void putNodeHead(unsigned char* node, std::uint16_t attr, int count, std::uint32_t left, std::uint32_t right) {
+  putLe16(node + cdx::kCdxAttrAt, attr);
+  putLe16(node + cdx::kCdxCountAt, static_cast<std::uint32_t>(count));
+  putLe32(node + cdx::kCdxLeftAt, left);
+  putLe32(node + cdx::kCdxRightAt, right);
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ LeafPacking leafPackingFor(int keyLength, std::uint32_t maxRecno) {
   LeafPacking p{};
   p.countBits = std::bit_width(static_cast<unsigned>(keyLength));
   const int need = std::bit_width(maxRecno);
-  p.bytes = 3;
+  p.bytes = kMinEntryBytes;
   while (p.bytes * 8 - 2 * p.countBits < need) ++p.bytes;
   p.recBits = p.bytes * 8 - 2 * p.countBits;
   if (p.recBits > 32) p.recBits = 32;
@@ -52,7 +53,7 @@ bool LeafPacker::tryAdd(const unsigned char* key, std::uint32_t recno) {
   const LeafPacking p = leafPackingFor(keyLength_, maxRec);
   const std::size_t need = (entries_.size() + 1) * static_cast<std::size_t>(p.bytes) + stored_.size() +
                            static_cast<std::size_t>(storedLen);
-  if (!entries_.empty() && need > static_cast<std::size_t>(kLeafSpace)) return false;
+  if (!entries_.empty() && need > cdx::kCdxLeafSpace) return false;
   entries_.push_back(Entry{recno, dup, trail});
   stored_.append(reinterpret_cast<const char*>(key) + dup, static_cast<std::size_t>(storedLen));
   std::memcpy(last_.data(), key, static_cast<std::size_t>(keyLength_));
@@ -66,23 +67,23 @@ void LeafPacker::clear() {
   maxRecno_ = 0;
 }
 
-void LeafPacker::write(unsigned char* node, std::uint16_t attr, std::int32_t left, std::int32_t right) const {
-  std::memset(node, 0, kNodeSize);
+void LeafPacker::write(unsigned char* node, std::uint16_t attr, std::uint32_t left, std::uint32_t right) const {
+  std::memset(node, 0, cdx::kCdxPageSize);
   const LeafPacking p = leafPackingFor(keyLength_, maxRecno_);
   putNodeHead(node, attr, count(), left, right);
   const std::size_t used = entries_.size() * static_cast<std::size_t>(p.bytes) + stored_.size();
-  putLe16(node + 12, static_cast<std::uint32_t>(kLeafSpace - static_cast<int>(used)));
+  putLe16(node + cdx::kCdxFreeSpaceAt, static_cast<std::uint32_t>(cdx::kCdxLeafSpace - used));
   const std::uint32_t recMask = p.recBits >= 32 ? 0xFFFFFFFFu : (1u << p.recBits) - 1;
   const auto countMask = static_cast<unsigned char>((1u << p.countBits) - 1);
-  putLe32(node + 14, recMask);
-  node[18] = countMask;
-  node[19] = countMask;
-  node[20] = static_cast<unsigned char>(p.recBits);
-  node[21] = static_cast<unsigned char>(p.countBits);
-  node[22] = static_cast<unsigned char>(p.countBits);
-  node[23] = static_cast<unsigned char>(p.bytes);
-  unsigned char* info = node + kLeafEntriesAt;
-  int keyEnd = kNodeSize;
+  putLe32(node + cdx::kCdxRecMaskAt, recMask);
+  node[cdx::kCdxDupMaskAt] = countMask;
+  node[cdx::kCdxTrailMaskAt] = countMask;
+  node[cdx::kCdxRecBitsAt] = static_cast<unsigned char>(p.recBits);
+  node[cdx::kCdxDupBitsAt] = static_cast<unsigned char>(p.countBits);
+  node[cdx::kCdxTrailBitsAt] = static_cast<unsigned char>(p.countBits);
+  node[cdx::kCdxEntryBytesAt] = static_cast<unsigned char>(p.bytes);
+  unsigned char* info = node + cdx::kCdxLeafEntriesAt;
+  auto keyEnd = static_cast<int>(cdx::kCdxPageSize);
   std::size_t from = 0;
   for (const Entry& e : entries_) {
     const std::uint64_t v = std::uint64_t{e.recno} | (std::uint64_t(e.dup) << p.recBits) |
@@ -96,18 +97,21 @@ void LeafPacker::write(unsigned char* node, std::uint16_t attr, std::int32_t lef
   }
 }
 
-int interiorCapacity(int keyLength) { return kInteriorSpace / (keyLength + 8); }
+int interiorCapacity(int keyLength) {
+  return static_cast<int>(cdx::kCdxBranchSpace / cdx::cdxBranchEntrySize(static_cast<std::size_t>(keyLength)));
+}
 
-void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::int32_t left, std::int32_t right,
+void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::uint32_t left, std::uint32_t right,
                        int keyLength, const InteriorEntry* entries, int count) {
-  std::memset(node, 0, kNodeSize);
+  std::memset(node, 0, cdx::kCdxPageSize);
   putNodeHead(node, attr, count, left, right);
-  unsigned char* p = node + 12;
+  const auto kl = static_cast<std::size_t>(keyLength);
+  unsigned char* p = node + cdx::kCdxBranchEntriesAt;
   for (int i = 0; i < count; ++i) {
-    std::memcpy(p, entries[i].key, static_cast<std::size_t>(keyLength));
-    putBe32(p + keyLength, entries[i].recno);
-    putBe32(p + keyLength + 4, entries[i].child);
-    p += keyLength + 8;
+    std::memcpy(p, entries[i].key, kl);
+    putBe32(p + kl + cdx::kCdxBranchRecnoAfterKey, entries[i].recno);
+    putBe32(p + kl + cdx::kCdxBranchChildAfterKey, entries[i].child);
+    p += cdx::cdxBranchEntrySize(kl);
   }
 }
 

@@ -1,10 +1,11 @@
-// The nodes of a compact (CDX) B-tree, 512 bytes each.
+// The nodes of a compact (CDX) B-tree, written in the layout the engine
+// reads them with (platform/table/CdxFormat.h).
 //
 // Leaf (exterior) node: attributes, key count, left and right siblings, free
 // space, then the packing of its entries: record-number mask, duplicate- and
 // trailing-count masks, their bit widths and the bytes per entry. Entries
-// follow from byte 24 (record number, duplicate count and trailing count in
-// one little-endian integer); the key bytes that remain after dropping the
+// follow (record number, duplicate count and trailing count in one
+// little-endian integer); the key bytes that remain after dropping the
 // prefix shared with the previous key and the trailing pad bytes are stored
 // from the end of the node backwards.
 // Interior node: attributes, key count, siblings, then entries of the full
@@ -16,15 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/table/CdxFormat.h"
+
 namespace dbfw {
 
-inline constexpr int kNodeSize = 512;
-inline constexpr int kIndexHeaderSize = 1024;
-inline constexpr int kLeafEntriesAt = 24;
-inline constexpr int kLeafSpace = kNodeSize - kLeafEntriesAt;  // 488
-inline constexpr int kInteriorSpace = kNodeSize - 12;          // 500
-
-enum NodeAttr : std::uint16_t { kInterior = 0, kRoot = 1, kLeaf = 2 };
+inline constexpr int kMinEntryBytes = 3;
 
 struct LeafPacking {
   int recBits;
@@ -32,7 +29,7 @@ struct LeafPacking {
   int bytes;
 };
 
-// The narrowest packing (at least 3 bytes, as the xBase programs write) that
+// The narrowest packing (at least kMinEntryBytes, as the xBase programs write) that
 // holds record numbers up to maxRecno and counts up to keyLength.
 LeafPacking leafPackingFor(int keyLength, std::uint32_t maxRecno);
 
@@ -46,8 +43,8 @@ class LeafPacker {
   int count() const { return static_cast<int>(entries_.size()); }
   const unsigned char* lastKey() const { return last_.data(); }
   std::uint32_t lastRecno() const { return entries_.empty() ? 0 : entries_.back().recno; }
-  // Writes the node into node[0..511].
-  void write(unsigned char* node, std::uint16_t attr, std::int32_t left, std::int32_t right) const;
+  // Writes the node into node[0, kCdxPageSize).
+  void write(unsigned char* node, std::uint16_t attr, std::uint32_t left, std::uint32_t right) const;
   void clear();
 
  private:
@@ -72,7 +69,7 @@ struct InteriorEntry {
 
 // Entries per interior node for a key length.
 int interiorCapacity(int keyLength);
-void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::int32_t left, std::int32_t right,
+void writeInteriorNode(unsigned char* node, std::uint16_t attr, std::uint32_t left, std::uint32_t right,
                        int keyLength, const InteriorEntry* entries, int count);
 
 }  // namespace dbfw

@@ -8,10 +8,11 @@
 //   w.append({"7501055300075", 21.5});
 //   w.finish();
 //
-// Texts are bytes in the table's code page. The writer holds every file with
-// flock(LOCK_EX) while it writes, and the index byte lock while it writes
-// the index; the editor opens a table shared (LOCK_SH) and takes only the
-// index byte lock while it rebuilds the index.
+// Texts are bytes in the table's code page. The writer holds every file
+// exclusively while it writes (FileIo.h: the sharing layer every program
+// here shares by), and the index byte lock while it writes the index; the
+// editor opens a table shared and takes only the index byte lock while it
+// rebuilds the index.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -17,8 +16,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/dbfwriter/DbfTypes.h"
 #include "platform/core/Error.h"
+#include "platform/table/CdxFormat.h"
+#include "tools/dbfwriter/DbfTypes.h"
 
 namespace dbfw {
 
@@ -57,14 +57,19 @@ File File::open(const std::string& path, bool create) {
 
 File::~File() { close(); }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), share_(o.share_) {
+  o.fd_ = -1;
+  o.share_ = {};
+}
 
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
     close();
     fd_ = o.fd_;
     path_ = std::move(o.path_);
+    share_ = o.share_;
     o.fd_ = -1;
+    o.share_ = {};
   }
   return *this;
 }
@@ -73,9 +78,10 @@ void File::close() {
 #ifdef _WIN32
   if (fd_ >= 0) ::_close(fd_);
 #else
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);  // drops its sharing too
 #endif
   fd_ = -1;
+  share_ = {};
 }
 
 void File::shareLock(bool exclusive) {
@@ -84,16 +90,14 @@ void File::shareLock(bool exclusive) {
   // the writer takes no whole-file lock there.
   (void)exclusive;
 #else
-  while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {
-      kit::Error e(exclusive ? "file is in use by another program" : "file is held exclusively by another program",
-                   path_, kit::EG_SHARED, EWOULDBLOCK);
-      e.SUBCODE = 9002;
-      kit::raise(std::move(e));
-    }
-    ioFail("cannot lock", path_, kit::EG_LOCK);
+  const kit::os::ShareFacts want{.reads = true, .writes = true, .deniesRead = exclusive, .deniesWrite = exclusive};
+  if (kit::os::setShare(fd_, share_, want) != kit::os::kErrNone) {
+    kit::Error e(exclusive ? "file is in use by another program" : "file is held exclusively by another program",
+                 path_, kit::EG_SHARED, EWOULDBLOCK);
+    e.SUBCODE = 9002;
+    kit::raise(std::move(e));
   }
+  share_ = want;
 #endif
 }
 
@@ -189,7 +193,7 @@ void File::truncate(std::uint64_t size) {
 IndexWriteLock::IndexWriteLock(const File& index) : fd_(index.fd()) {
 #ifdef _WIN32
   // The same byte, with LockFileEx; waits for other writers and readers.
-  OVERLAPPED ov = at(static_cast<std::uint64_t>(kIndexLockOffset));
+  OVERLAPPED ov = at(kit::table::kIndexLockByte);
   if (!::LockFileEx(handleOf(fd_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &ov)) {
     errno = EACCES;
     ioFail("cannot lock the index", index.path(), kit::EG_LOCK);
@@ -198,7 +202,7 @@ IndexWriteLock::IndexWriteLock(const File& index) : fd_(index.fd()) {
   struct flock lk {};
   lk.l_type = F_WRLCK;
   lk.l_whence = SEEK_SET;
-  lk.l_start = static_cast<off_t>(kIndexLockOffset);
+  lk.l_start = static_cast<off_t>(kit::table::kIndexLockByte);
   lk.l_len = 1;
   while (::fcntl(fd_, F_SETLKW, &lk) != 0) {
     if (errno == EINTR) continue;
@@ -209,13 +213,13 @@ IndexWriteLock::IndexWriteLock(const File& index) : fd_(index.fd()) {
 
 IndexWriteLock::~IndexWriteLock() {
 #ifdef _WIN32
-  OVERLAPPED ov = at(static_cast<std::uint64_t>(kIndexLockOffset));
+  OVERLAPPED ov = at(kit::table::kIndexLockByte);
   ::UnlockFileEx(handleOf(fd_), 0, 1, 0, &ov);
 #else
   struct flock lk {};
   lk.l_type = F_UNLCK;
   lk.l_whence = SEEK_SET;
-  lk.l_start = static_cast<off_t>(kIndexLockOffset);
+  lk.l_start = static_cast<off_t>(kit::table::kIndexLockByte);
   lk.l_len = 1;
   ::fcntl(fd_, F_SETLK, &lk);
 #endif

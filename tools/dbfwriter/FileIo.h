@@ -1,16 +1,18 @@
-// Files as the xBase programs share them: on POSIX flock() stands for the
-// share mode of the whole file (LOCK_EX exclusive, LOCK_SH shared) and an
-// fcntl() write lock on byte 0x7FFFFFFE of a compound index for changing it;
-// on Windows the same byte is locked with LockFileEx.
+// Files as the writer shares them with the engine, kit::os and other xBase
+// programs: the share mode of the whole file through the one sharing layer
+// (platform/core/FileShare.h; on POSIX its locks, with the whole-file flock()
+// other xBase programs share by), and on a compound index a write lock on
+// its lock byte (kit::table::kIndexLockByte) while changing it: fcntl() on
+// POSIX, LockFileEx on Windows.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace dbfw {
+#include "platform/core/FileShare.h"
 
-inline constexpr std::int64_t kIndexLockOffset = 0x7FFFFFFE;
+namespace dbfw {
 
 class File {
  public:
@@ -27,8 +29,10 @@ class File {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
 
-  // flock() without waiting; raises kit::Error when another program holds
-  // the file in a conflicting mode.
+  // Shares the file as a writer (reading and writing) that denies others
+  // nothing or, exclusive, reading and writing; without waiting. Raises
+  // kit::Error (EG_SHARED) when another open, of any program, conflicts.
+  // Windows: the writer's opens share everything; nothing to do.
   void shareLock(bool exclusive);
 
   void writeAt(std::uint64_t offset, const void* data, std::size_t size);
@@ -44,9 +48,11 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
+  kit::os::ShareFacts share_;  // what shareLock took
 };
 
-// The index byte lock (F_SETLKW, F_WRLCK): waits for other writers.
+// The index byte lock (F_SETLKW, F_WRLCK on kIndexLockByte): waits for other
+// writers and for readers.
 class IndexWriteLock {
  public:
   explicit IndexWriteLock(const File& index);

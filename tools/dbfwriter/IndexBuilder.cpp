@@ -5,21 +5,24 @@
 #include <cstring>
 #include <numeric>
 
-#include "platform/table/ByteOrder.h"
-#include "tools/dbfwriter/CdxNodes.h"
 #include "platform/core/Error.h"
+#include "platform/table/CdxFormat.h"
+#include "platform/table/CdxPage.h"
+#include "tools/dbfwriter/CdxNodes.h"
 
 namespace dbfw {
 
-using kit::table::putLe16;
-using kit::table::putLe32;
+namespace cdx = kit::table;
 
 namespace {
 
-// Tags up to this many always fit in one directory leaf (4 + 6 bytes of
-// entry packing and a 10-byte name each).
-constexpr std::size_t kTagsInOneLeaf = kLeafSpace / 16;
-constexpr int kTagNameLength = 10;
+constexpr int kTagNameLength = cdx::kCdxTagNameLength;
+// Tags up to this many always fit in one directory leaf: each takes at most
+// 6 bytes of packed numbers (a header offset below 4 GB and two counts of a
+// few bits) and at most its whole name.
+constexpr std::size_t kDirectoryPackingBytes = 6;
+constexpr std::size_t kTagsInOneLeaf = cdx::kCdxLeafSpace / (kDirectoryPackingBytes + kTagNameLength);
+static_assert(kTagsInOneLeaf == 30);
 
 bool validTagName(std::string_view name) {
   if (name.empty() || name.size() > kTagNameLength) return false;
@@ -28,29 +31,23 @@ bool validTagName(std::string_view name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-}  // namespace
-
-void writeIndexHeader(unsigned char* h, std::uint32_t root, int keyLength, unsigned char options,
-                      bool descending, std::string_view keyExpr, std::string_view forExpr,
-                      std::uint32_t counter) {
-  std::memset(h, 0, kIndexHeaderSize);
-  putLe32(h, root);
-  putLe32(h + 4, 0);  // no free-node list
-  putLe32(h + 8, counter);
-  putLe16(h + 12, static_cast<std::uint32_t>(keyLength));
-  h[14] = options;
-  h[15] = 1;  // signature
-  putLe16(h + 502, descending ? 1 : 0);
-  // The expression pool: key expression, NUL, FOR expression, NUL.
-  const auto keyLen = static_cast<std::uint32_t>(keyExpr.size() + 1);
-  const auto forLen = static_cast<std::uint32_t>(forExpr.size() + 1);
-  putLe16(h + 504, keyLen);  // where the FOR expression starts
-  putLe16(h + 506, forLen);
-  putLe16(h + 508, 0);       // where the key expression starts
-  putLe16(h + 510, keyLen);
-  std::memcpy(h + 512, keyExpr.data(), keyExpr.size());
-  std::memcpy(h + 512 + keyLen, forExpr.data(), forExpr.size());
+// Encodes a tag header with the engine's codec. The free-page list is
+// written as 0 (none), as the xBase programs write it.
+void writeTagHeader(unsigned char* at, std::uint32_t root, int keyLength, std::uint8_t options, bool descending,
+                    const std::string& keyExpr, const std::string& forExpr, std::uint32_t counter) {
+  cdx::CdxTagHeader h;
+  h.root = root;
+  h.freeList = 0;
+  h.counter = counter;
+  h.keyLength = static_cast<std::uint16_t>(keyLength);
+  h.options = options;
+  h.descending = descending;
+  h.keyExpression = keyExpr;
+  h.forExpression = forExpr;
+  cdx::encodeCdxTagHeader(h, at);
 }
+
+}  // namespace
 
 std::uint32_t appendTree(std::vector<unsigned char>& image, std::uint32_t base, int keyLength,
                          unsigned char padByte, std::size_t count,
@@ -59,8 +56,8 @@ std::uint32_t appendTree(std::vector<unsigned char>& image, std::uint32_t base, 
   const auto kl = static_cast<std::size_t>(keyLength);
   auto nextOffset = [&] { return base + static_cast<std::uint32_t>(image.size()); };
   auto newNode = [&] {
-    image.resize(image.size() + kNodeSize);
-    return image.data() + image.size() - kNodeSize;
+    image.resize(image.size() + cdx::kCdxPageSize);
+    return image.data() + image.size() - cdx::kCdxPageSize;
   };
 
   // One level of the tree: each node's last key, its record and offset.
@@ -79,16 +76,16 @@ std::uint32_t appendTree(std::vector<unsigned char>& image, std::uint32_t base, 
   Level level;
   LeafPacker packer(keyLength, padByte);
   std::size_t i = 0;
-  std::int32_t left = -1;
+  std::uint32_t left = cdx::kNoPage;
   do {
     packer.clear();
     while (i < count && packer.tryAdd(keyAt(i), recnoAt(i))) ++i;
     const std::uint32_t at = nextOffset();
     const bool only = level.size() == 0 && i == count;
-    const std::int32_t right = i < count ? static_cast<std::int32_t>(at + kNodeSize) : -1;
-    packer.write(newNode(), static_cast<std::uint16_t>(kLeaf | (only ? kRoot : 0)), left, right);
+    const std::uint32_t right = i < count ? at + cdx::kCdxPageSize : cdx::kNoPage;
+    packer.write(newNode(), static_cast<std::uint16_t>(cdx::kCdxLeaf | (only ? cdx::kCdxRoot : 0)), left, right);
     level.add(packer.lastKey(), kl, packer.lastRecno(), at);
-    left = static_cast<std::int32_t>(at);
+    left = at;
   } while (i < count);
 
   const auto cap = static_cast<std::size_t>(interiorCapacity(keyLength));
@@ -96,7 +93,7 @@ std::uint32_t appendTree(std::vector<unsigned char>& image, std::uint32_t base, 
   while (level.size() > 1) {
     Level up;
     const std::size_t nodes = (level.size() + cap - 1) / cap;
-    left = -1;
+    left = cdx::kNoPage;
     for (std::size_t n = 0; n < nodes; ++n) {
       const std::size_t from = n * cap;
       const std::size_t to = std::min(level.size(), from + cap);
@@ -104,11 +101,11 @@ std::uint32_t appendTree(std::vector<unsigned char>& image, std::uint32_t base, 
       for (std::size_t e = from; e < to; ++e)
         entries.push_back(InteriorEntry{level.keys.data() + e * kl, level.recnos[e], level.offsets[e]});
       const std::uint32_t at = nextOffset();
-      const std::int32_t right = n + 1 < nodes ? static_cast<std::int32_t>(at + kNodeSize) : -1;
-      writeInteriorNode(newNode(), nodes == 1 ? kRoot : kInterior, left, right, keyLength, entries.data(),
+      const std::uint32_t right = n + 1 < nodes ? at + cdx::kCdxPageSize : cdx::kNoPage;
+      writeInteriorNode(newNode(), nodes == 1 ? cdx::kCdxRoot : cdx::kCdxInterior, left, right, keyLength, entries.data(),
                         static_cast<int>(entries.size()));
       up.add(level.keys.data() + (to - 1) * kl, kl, level.recnos[to - 1], at);
-      left = static_cast<std::int32_t>(at);
+      left = at;
     }
     level = std::move(up);
   }
@@ -121,8 +118,9 @@ IndexBuilder::IndexBuilder(std::vector<TagDef> tags, const std::vector<FieldLayo
     t.name = kit::upper(t.name);
     for (const Tag& other : tags_)
       if (other.def.name == t.name) fail("duplicate tag name", t.name, kit::EG_ARG);
-    if (t.expression.size() + t.forExpression.size() + 2 > 512)
-      fail("tag expressions longer than 510 characters", t.name, kit::EG_ARG);
+    if (t.expression.size() + t.forExpression.size() + 2 > cdx::kCdxExpressionPool)
+      fail("tag expressions longer than " + std::to_string(cdx::kCdxExpressionPool - 2) + " characters", t.name,
+           kit::EG_ARG);
     KeyExpression key = KeyExpression::compile(t.expression, fields);
     ForCondition cond = ForCondition::compile(t.forExpression, fields);
     tags_.push_back(Tag{t, key, cond});
@@ -132,7 +130,7 @@ IndexBuilder::IndexBuilder(std::vector<TagDef> tags, const std::vector<FieldLayo
 std::vector<unsigned char> IndexBuilder::build(const RecordScanner& scan, std::uint32_t counter) const {
   if (tags_.empty()) fail("an index needs at least one tag", "CDX", kit::EG_ARG);
   const bool directoryInline = tags_.size() <= kTagsInOneLeaf;
-  std::vector<unsigned char> file(kIndexHeaderSize + (directoryInline ? kNodeSize : 0));
+  std::vector<unsigned char> file(cdx::kCdxHeaderSize + (directoryInline ? cdx::kCdxPageSize : 0));
 
   struct DirEntry {
     std::string name;  // blank-padded to 10
@@ -166,17 +164,17 @@ std::vector<unsigned char> IndexBuilder::build(const RecordScanner& scan, std::u
       order.resize(out);
     }
 
-    if (file.size() + kIndexHeaderSize > 0xFFFFFFFFull) fail("index larger than 4 GB", "CDX", kit::EG_WRITE);
+    if (file.size() + cdx::kCdxHeaderSize > 0xFFFFFFFFull) fail("index larger than 4 GB", "CDX", kit::EG_WRITE);
     const auto headerAt = static_cast<std::uint32_t>(file.size());
-    file.resize(file.size() + kIndexHeaderSize);
+    file.resize(file.size() + cdx::kCdxHeaderSize);
     std::vector<unsigned char> nodes;
     const std::uint32_t root = appendTree(
-        nodes, headerAt + kIndexHeaderSize, tag.key.length(), tag.key.padByte(), order.size(),
+        nodes, headerAt + cdx::kCdxHeaderSize, tag.key.length(), tag.key.padByte(), order.size(),
         [&](std::size_t i) { return k + order[i] * kl; }, [&](std::size_t i) { return recnos[order[i]]; });
-    unsigned char options = kOptCompact | kOptCompound;
-    if (tag.def.unique) options |= kOptUnique;
-    if (!tag.def.forExpression.empty()) options |= kOptFor;
-    writeIndexHeader(file.data() + headerAt, root, tag.key.length(), options, tag.def.descending,
+    std::uint8_t options = cdx::kCdxCompact | cdx::kCdxCompound;
+    if (tag.def.unique) options |= cdx::kCdxUnique;
+    if (!tag.def.forExpression.empty()) options |= cdx::kCdxHasFor;
+    writeTagHeader(file.data() + headerAt, root, tag.key.length(), options, tag.def.descending,
                      tag.def.expression, tag.def.forExpression, counter);
     file.insert(file.end(), nodes.begin(), nodes.end());
     std::string name = tag.def.name;
@@ -185,12 +183,13 @@ std::vector<unsigned char> IndexBuilder::build(const RecordScanner& scan, std::u
   }
 
   std::sort(directory.begin(), directory.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  std::uint32_t dirRoot = kIndexHeaderSize;
+  // The directory's root: its leaf right after its header, or a tree at the end.
+  std::uint32_t dirRoot = cdx::kCdxDirectoryAt + cdx::kCdxHeaderSize;
   if (directoryInline) {
     LeafPacker leaf(kTagNameLength, ' ');
     for (const DirEntry& e : directory)
       leaf.tryAdd(reinterpret_cast<const unsigned char*>(e.name.data()), e.header);
-    leaf.write(file.data() + kIndexHeaderSize, kRoot | kLeaf, -1, -1);
+    leaf.write(file.data() + dirRoot, cdx::kCdxRoot | cdx::kCdxLeaf, cdx::kNoPage, cdx::kNoPage);
   } else {
     std::vector<unsigned char> nodes;
     dirRoot = appendTree(
@@ -199,8 +198,8 @@ std::vector<unsigned char> IndexBuilder::build(const RecordScanner& scan, std::u
         [&](std::size_t i) { return directory[i].header; });
     file.insert(file.end(), nodes.begin(), nodes.end());
   }
-  writeIndexHeader(file.data(), dirRoot, kTagNameLength, kOptCompact | kOptCompound | kOptDirectory, false, "",
-                   "", counter);
+  writeTagHeader(file.data() + cdx::kCdxDirectoryAt, dirRoot, kTagNameLength,
+                 cdx::kCdxCompact | cdx::kCdxCompound | cdx::kCdxDirectory, false, "", "", counter);
   return file;
 }
 

@@ -3,9 +3,10 @@
 // leaves and interior nodes; the tag directory is itself such a tree, keyed
 // by tag name, whose record numbers are the offsets of the tag headers.
 //
-// File layout, as the xBase programs write it: the directory header (1024
-// bytes) and its leaf at 0x400, then each tag's header followed by its
-// leaves and interior nodes, the root last.
+// File layout, as the xBase programs write it: the directory's header and
+// its leaf right after it, then each tag's header followed by its leaves and
+// interior nodes, the root last. Headers and nodes are encoded in the
+// engine's layout (platform/table/CdxFormat.h, CdxPage.h).
 #pragma once
 
 #include <cstdint>
@@ -20,23 +21,9 @@
 
 namespace dbfw {
 
-// Index options byte of a header.
-enum IndexOption : unsigned char {
-  kOptUnique = 0x01,
-  kOptFor = 0x08,
-  kOptCompact = 0x20,
-  kOptCompound = 0x40,
-  kOptDirectory = 0x80,
-};
-
 // Calls visit(record, recno) for every record, in record order.
 using RecordVisitor = std::function<void(const char* record, std::uint32_t recno)>;
 using RecordScanner = std::function<void(const RecordVisitor& visit)>;
-
-// Fills a 1024-byte index header.
-void writeIndexHeader(unsigned char* header, std::uint32_t root, int keyLength, unsigned char options,
-                      bool descending, std::string_view keyExpr, std::string_view forExpr,
-                      std::uint32_t counter);
 
 class IndexBuilder {
  public:

@@ -8,6 +8,10 @@
 //   session_holder FOLDER
 //       (as the file manager) writes FOLDER/opened.txt holding the count of
 //       arguments it got, and exits
+//   session_holder FILE share engine|writer|os shared|exclusive   (POSIX)
+//       (another program on a shop's file) opens FILE through that sharing
+//       layer, prints "held" (or "failed GENCODE|ERROR"), then holds it until
+//       it reads "exit" or its input ends
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +21,57 @@
 
 #include "qTools/Source/AppDataQ.h"
 #include "qTools/Source/qUsers.h"
+#ifndef _WIN32
+#include "platform/core/Error.h"
+#include "platform/core/Os.h"
+#include "platform/table/TableFile.h"
+#include "tools/dbfwriter/FileIo.h"
+#endif
 
 namespace {
+
+void waitForExit() {
+  for (std::string line; std::getline(std::cin, line);)
+    if (line == "exit") break;
+}
+
+#ifndef _WIN32
+int holdThrough(const std::string& path, const std::string& layer, const std::string& mode) {
+  const bool exclusive = mode == "exclusive";
+  if ((layer != "engine" && layer != "writer" && layer != "os") || (!exclusive && mode != "shared")) {
+    std::fprintf(stderr, "usage: session_holder FILE share engine|writer|os shared|exclusive\n");
+    return 2;
+  }
+  std::unique_ptr<kit::table::RandomAccessFile> engine;
+  dbfw::File writer;
+  kit::os::FileHandle handle = -1;
+  try {
+    if (layer == "engine") {
+      engine = kit::table::openTableFile(path, exclusive ? kit::table::ShareMode::Exclusive
+                                                         : kit::table::ShareMode::Shared);
+    } else if (layer == "writer") {
+      writer = dbfw::File::open(path, false);
+      writer.shareLock(exclusive);
+    } else {
+      int error = 0;
+      handle = kit::os::services().openFile(
+          path, kit::os::FO_READWRITE | (exclusive ? kit::os::FO_EXCLUSIVE : kit::os::FO_DENYNONE), error);
+      if (handle <= 0) {
+        std::printf("failed %d\n", error);
+        return 1;
+      }
+    }
+  } catch (const kit::Error& e) {
+    std::printf("failed %d\n", e.GENCODE);
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  waitForExit();
+  if (handle > 0) kit::os::services().closeFile(handle);
+  return 0;
+}
+#endif
 
 bool isFolder(const char* path) {
   std::error_code ec;
@@ -42,6 +95,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+#ifndef _WIN32
+  if (argc == 5 && std::strcmp(argv[2], "share") == 0) return holdThrough(argv[1], argv[3], argv[4]);
+#endif
   if (argc < 4) {
     std::fprintf(stderr, "usage: session_holder USERS_DIR hold|try NAME [shared] [lock]\n");
     return 2;
@@ -63,7 +119,6 @@ int main(int argc, char** argv) {
   std::printf("status %d open %d\n", user.nStatus, user.lOpen ? 1 : 0);
   std::fflush(stdout);
   if (command != "hold") return 0;
-  for (std::string line; std::getline(std::cin, line);)
-    if (line == "exit") break;
+  waitForExit();
   return 0;
 }
