@@ -54,9 +54,11 @@ while IFS= read -r line; do
 done < <(grep -HnE '^\s*#\s*include\s+<Q' $(sources platform/core platform/table qTools/Source) 2>/dev/null |
   grep -vE '^qTools/Source/qSSL\.cpp:[0-9]+:\s*#\s*include\s+<Q(Dom|String|TextStream)')
 
-# Private headers of the window kit stay inside it (its own tests look in).
+# Private headers of the window kit stay inside it (its own tests and those
+# of the library's dialogs, which drive the widgets, look in).
 while read -r where path; do
-  [[ "$where" == platform/gui/* || "$where" == tests/gui/* ]] || complain "$where: \"$path\" is private to platform/gui"
+  [[ "$where" == platform/gui/* || "$where" == tests/platform/gui/* || "$where" == tests/qTools/gui/* ]] ||
+    complain "$where: \"$path\" is private to platform/gui"
 done < <(includes $(sources .) | grep -E ' platform/gui/(QtKit\.h|[^ ]*_p\.h)$')
 
 ((status)) || echo "layers: all includes rooted and in order"

@@ -14,7 +14,7 @@
 #include "platform/core/LogDebug.h"
 #include "platform/core/Os.h"
 #include "platform/core/Path.h"
-#include "tests/sessions/SessionsSupport.h"
+#include "tests/qTools/SessionsSupport.h"
 #include "qTools/Source/qBitacora.h"
 #include "qTools/Source/qFile.h"
 #include "qTools/Source/qFileDebuger.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/Path.h"
-#include "tests/sessions/SessionsSupport.h"
+#include "tests/qTools/SessionsSupport.h"
 #include "qTools/Source/qBitacora.h"
 
 using qtools::qBitacora;

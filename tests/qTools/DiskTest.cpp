@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/core/Os.h"
-#include "tests/sessions/SessionsSupport.h"
+#include "tests/qTools/SessionsSupport.h"
 #include "tests/support/TestSupport.h"
 #include "qTools/Source/qFile.h"
 #include "qTools/Source/qToolsDisk.h"

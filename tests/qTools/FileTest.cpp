@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/Os.h"
-#include "tests/sessions/SessionsSupport.h"
+#include "tests/qTools/SessionsSupport.h"
 #include "tests/support/TestSupport.h"
 #include "qTools/Source/qFile.h"
 

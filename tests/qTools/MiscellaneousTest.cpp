@@ -229,8 +229,8 @@ TEST(AppPaths, ExecutableFolderEndsWithTheSeparator) {
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), kit::kPathSeparator);
 #ifdef _WIN32
-  EXPECT_TRUE(std::filesystem::exists(dir + "test_foundation.exe"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "test_qtools.exe"));
 #else
-  EXPECT_TRUE(std::filesystem::exists(dir + "test_foundation"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "test_qtools"));
 #endif
 }

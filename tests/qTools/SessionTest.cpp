@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/sessions/Process.h"
-#include "tests/sessions/SessionsSupport.h"
+#include "tests/support/Process.h"
+#include "tests/qTools/SessionsSupport.h"
 #include "qTools/Source/qToolsDisk.h"
 #include "qTools/Source/qUsers.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/rdd/RddSupport.h"
+#include "tests/support/RddSupport.h"
 #include "qTools/Source/qRDD.h"
 
 using rdd_test::Owner;
@@ -15,7 +15,6 @@ namespace {
 class SqlRoute : public ::testing::Test {
  protected:
   void SetUp() override {
-    rdd_test::ensureQtCore();
     connect = "DRIVER=SQLite3;Database=" + dir.file("tienda.db");
     app.data.AddData("RDD", kit::Value("SQL"));
     app.data.AddData("cDriver", kit::Value(""));

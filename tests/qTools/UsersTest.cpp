@@ -6,7 +6,7 @@
 
 #include "platform/core/LogDebug.h"
 #include "platform/core/Os.h"
-#include "tests/sessions/SessionsSupport.h"
+#include "tests/qTools/SessionsSupport.h"
 #include "qTools/Source/qUsers.h"
 
 using qtools::QUser;

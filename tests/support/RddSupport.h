@@ -1,4 +1,4 @@
-// Helpers shared by the table-opening, SQL and lookup tests.
+// Helpers shared by the table-opening, SQL and lookup tests (no windows).
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,8 @@
 #include <vector>
 
 #include "qTools/Source/AppDataQ.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Keys.h"
-#include "platform/gui/Modal.h"
 #include "tests/support/SampleShop.h"
 #include "tests/support/TestSupport.h"
-#include "qTools/Source/qMessage.h"
 #include "qTools/Source/qMiscellaneous.h"
 #include "qTools/Source/qRDD.h"
 
@@ -30,40 +26,11 @@ class ScopedAppData {
   qtools::QAppData data;
 };
 
-// Answers every message box shown while it lives with Enter and keeps its
-// text (without the line break the box adds).
-class StopMessages {
- public:
-  StopMessages()
-      : watch_([this](kit::ModalDialog& d) {
-          std::string text = d.text();
-          if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
-            text.resize(text.size() - 2);
-          shown.push_back(text);
-          d.pressKey(kit::VK_RETURN);
-        }) {
-    kit::Application();  // the window kit (and Qt) running
-    // As a program with windows installs it at start-up.
-    qtools::QSETSTOPMESSAGE([](const std::string& text, const std::string& title) {
-      qtools::QMSGSTOP(text, title.empty() ? std::nullopt : std::optional<std::string>(title));
-    });
-  }
-  ~StopMessages() { qtools::QSETSTOPMESSAGE(nullptr); }
-  std::vector<std::string> shown;
-
- private:
-  kit::ModalWatch watch_;
-};
-
 // The component that owns datasets in the tests (the window in the kiosk).
 class Owner : public kit::Object {
  public:
   std::string className() const override { return "TFORM"; }
 };
-
-// Qt loads its SQL driver plugins through the application object; the
-// window kit's one serves both.
-inline void ensureQtCore() { kit::Application(); }
 
 // The sample shop (SampleShop.h).
 inline const std::filesystem::path& shopDir() { return sampleshop::dir(); }

@@ -13,7 +13,7 @@
 #include "platform/core/Value.h"
 #include "platform/table/Table.h"
 #include "platform/table/TableFile.h"
-#include "tests/sessions/Process.h"
+#include "tests/support/Process.h"
 #include "tests/support/SampleShop.h"
 #include "tests/support/TestSupport.h"
 

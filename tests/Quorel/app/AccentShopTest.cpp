@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QProcess>
 
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Ini.h"
 #include "platform/core/LogDebug.h"

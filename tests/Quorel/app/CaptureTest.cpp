@@ -1,6 +1,6 @@
 // Code capture and lookup on the demo shop, by real key events on the real
 // kiosk window.
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "Quorel/Source/NotFoundLog.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 
 namespace {
 

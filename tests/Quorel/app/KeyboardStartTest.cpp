@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 #include "platform/core/Ini.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QToolButton>
 
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Path.h"
 #include "Quorel/Source/Quorel.h"

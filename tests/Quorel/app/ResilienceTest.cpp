@@ -1,7 +1,7 @@
 // Product tables that cannot be read: the kiosk says so in its own words,
 // never claims the code does not exist, never crashes, and reads the tables
 // again once they are back.
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 
 #include <chrono>
 #include <thread>

@@ -2,7 +2,7 @@
 // Quorel1 and Quorel2; a third kiosk finds no slot left.
 #include <QProcess>
 
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 
 namespace {
 

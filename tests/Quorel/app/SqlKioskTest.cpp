@@ -2,9 +2,9 @@
 // at the PostgreSQL server of the test command; the server stopped under it
 // gives the unreadable-tables message, and started again the next lookup
 // finds the article without the kiosk being restarted.
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 
-#include "tests/sql/SqlTestSupport.h"
+#include "tests/support/SqlTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QToolButton>
 
-#include "tests/app/AppTestSupport.h"
+#include "tests/Quorel/app/AppTestSupport.h"
 #include "platform/core/Ini.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/LogDebug.h"
-#include "tests/rdd/RddSupport.h"
+#include "tests/support/RddSupport.h"
 #include "Quorel/Source/Utilerias.h"
 
 using quorel::ArticleLookup;

@@ -25,7 +25,7 @@
 
 #include "platform/table/DataSet.h"
 #include "tools/dbfwriter/DbfWriter.h"
-#include "tests/rdd/RddSupport.h"
+#include "tests/support/RddSupport.h"
 #include "tools/shopgen/ShopTables.h"
 
 extern char** environ;

@@ -16,8 +16,7 @@
 
 #include "Quorel/Source/SqlLookup.h"
 #include "Quorel/Source/Utilerias.h"
-#include "platform/gui/Application.h"
-#include "tests/sql/SqlTestSupport.h"
+#include "tests/support/SqlTestSupport.h"
 
 using sqltest::Backend;
 using sqltest::quote;
@@ -135,7 +134,6 @@ INSTANTIATE_TEST_SUITE_P(Shops, SameAsDbf,
 class SqlRoute : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    kit::Application();
     REQUIRE_PG(GetParam());
     db = sqltest::newDatabase(GetParam(), scratch, "route");
   }
@@ -241,7 +239,6 @@ INSTANTIATE_TEST_SUITE_P(Backends, SqlRoute, ::testing::Values(Backend::Sqlite, 
 // A wrong password: unreadable, and neither the outcome nor the debug
 // output shows the password given.
 TEST(SqlRoutePostgresql, AWrongPasswordIsUnreadableAndNeverShown) {
-  kit::Application();
   REQUIRE_PG(Backend::Postgresql);
   const std::string secret = "Secreto;42";
   for (const std::string& connect :
@@ -269,7 +266,6 @@ TEST(SqlRoutePostgresql, AWrongPasswordIsUnreadableAndNeverShown) {
 // A lookup the server takes too long over ends within the query time-out
 // as unreadable tables (the view sleeps ten minutes a row).
 TEST(SqlRoutePostgresql, ALookupThatHangsIsCutShort) {
-  kit::Application();
   REQUIRE_PG(Backend::Postgresql);
   ScratchDir scratch("sqlslow");
   const sqltest::Database db = sqltest::newDatabase(Backend::Postgresql, scratch, "slow");

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/platform/gui/GuiTestSupport.h"
 #include "platform/gui/QtKit.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/platform/gui/GuiTestSupport.h"
 
 #include "platform/core/CodePage.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/platform/gui/GuiTestSupport.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/QtKit.h"
 

@@ -9,7 +9,7 @@
 #include "platform/table/DataSet.h"
 #include "platform/table/Table.h"
 #include "platform/table/TableFile.h"
-#include "tests/table/TableTestSupport.h"
+#include "tests/platform/table/TableTestSupport.h"
 
 using kit::Value;
 

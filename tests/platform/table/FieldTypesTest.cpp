@@ -9,8 +9,8 @@
 #include "platform/core/CodePage.h"
 #include "platform/table/DataSet.h"
 #include "platform/table/Table.h"
-#include "tests/table/TableBuilder.h"
-#include "tests/table/TableTestSupport.h"
+#include "tests/platform/table/TableBuilder.h"
+#include "tests/platform/table/TableTestSupport.h"
 
 using kit::Value;
 using kit::table::Table;

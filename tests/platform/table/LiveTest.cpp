@@ -18,9 +18,9 @@
 
 #include "platform/table/DataSet.h"
 #include "platform/table/Table.h"
-#include "tests/table/TableBuilder.h"
+#include "tests/platform/table/TableBuilder.h"
 #include "platform/table/TableFile.h"
-#include "tests/table/TableTestSupport.h"
+#include "tests/platform/table/TableTestSupport.h"
 
 using kit::Value;
 using kit::table::Table;

@@ -15,7 +15,7 @@
 
 #include "platform/core/CodePage.h"
 #include "tests/support/FileBytes.h"
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/platform/gui/GuiTestSupport.h"
 #include "platform/core/LogDebug.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/QtKit.h"

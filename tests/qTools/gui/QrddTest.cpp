@@ -5,7 +5,8 @@
 #include <filesystem>
 
 #include "platform/core/LogDebug.h"
-#include "tests/rdd/RddSupport.h"
+#include "tests/qTools/gui/StopMessages.h"
+#include "tests/support/RddSupport.h"
 #include "qTools/Source/qRDD.h"
 
 using rdd_test::Owner;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/platform/gui/GuiTestSupport.h"
 #include "platform/gui/QtKit.h"
 #include "tests/support/TestSupport.h"
 #include "qTools/Source/qMessage.h"

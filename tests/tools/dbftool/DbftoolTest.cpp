@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tests/table/TableBuilder.h"
-#include "tests/table/TableTestSupport.h"
+#include "tests/platform/table/TableBuilder.h"
+#include "tests/platform/table/TableTestSupport.h"
 
 using tabletest::runCommand;
 

@@ -11,8 +11,8 @@
 #include "platform/core/Error.h"
 #include "platform/table/IndexKey.h"
 #include "tests/support/TestSupport.h"
-#include "tests/table/TableBuilder.h"
-#include "tests/writer/ReadBack.h"
+#include "tests/platform/table/TableBuilder.h"
+#include "tests/tools/dbfwriter/ReadBack.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tools/dbfwriter/DbfWriter.h"
 #include "platform/core/Error.h"
 #include "tests/support/TestSupport.h"
-#include "tests/writer/ReadBack.h"
+#include "tests/tools/dbfwriter/ReadBack.h"
 
 namespace {
 

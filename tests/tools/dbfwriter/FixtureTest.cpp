@@ -17,7 +17,7 @@
 #include "tools/dbfwriter/DbfWriter.h"
 #include "platform/table/IndexKey.h"
 #include "tests/support/TestSupport.h"
-#include "tests/writer/ReadBack.h"
+#include "tests/tools/dbfwriter/ReadBack.h"
 
 namespace {
 

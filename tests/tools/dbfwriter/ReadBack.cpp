@@ -1,4 +1,4 @@
-#include "tests/writer/ReadBack.h"
+#include "tests/tools/dbfwriter/ReadBack.h"
 
 #include <algorithm>
 #include <cstring>

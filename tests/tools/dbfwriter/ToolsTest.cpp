@@ -12,7 +12,7 @@
 #include "platform/core/Error.h"
 #include "tools/shopgen/ShopTables.h"
 #include "tests/support/TestSupport.h"
-#include "tests/writer/ReadBack.h"
+#include "tests/tools/dbfwriter/ReadBack.h"
 
 namespace {
 

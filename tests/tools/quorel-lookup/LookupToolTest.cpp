@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/support/RunTool.h"
-#include "tests/rdd/RddSupport.h"
+#include "tests/support/RddSupport.h"
 
 namespace {
 
