@@ -10,7 +10,7 @@
 #include "qTools/Source/qUsers.h"
 
 using qtools::QUser;
-using sessions_test::Child;
+using testing_support::Child;
 using testing_support::readFile;
 namespace fs = std::filesystem;
 

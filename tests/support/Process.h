@@ -1,5 +1,6 @@
-// A child process with pipes on its standard input and output, for the
-// tests that need a second kiosk.
+// One of the project's programs run as a real process (no shell in between)
+// with pipes on its standard input and output: another kiosk held open and
+// talked to line by line, or a tool run to its end (runTool).
 // On Windows the child is a Windows process with anonymous pipes; kill ends
 // it with TerminateProcess and the exit code 128 + the signal's number, so
 // that the tests read the same on both systems.
@@ -8,6 +9,14 @@
 #include <chrono>
 #include <string>
 #include <vector>
+
+namespace testing_support {
+
+// Where the child's standard error goes: the test's own, or nowhere (the
+// tools' debug output).
+enum class ErrorOutput { Shown, Discarded };
+
+}  // namespace testing_support
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -20,11 +29,11 @@
 #define SIGKILL 9
 #endif
 
-namespace sessions_test {
+namespace testing_support {
 
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args) {
+  explicit Child(const std::vector<std::string>& args, ErrorOutput errors = ErrorOutput::Shown) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
     if (!::CreatePipe(&inRead, &inWrite, &sa, 0)) return;
@@ -49,13 +58,18 @@ class Child {
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = inRead;
     si.hStdOutput = outWrite;
-    si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE nul = errors == ErrorOutput::Discarded
+                     ? ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
+                                     nullptr)
+                     : INVALID_HANDLE_VALUE;
+    si.hStdError = nul != INVALID_HANDLE_VALUE ? nul : ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
     if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                          &pi)) {
       ::CloseHandle(pi.hThread);
       process_ = pi.hProcess;
     }
+    if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
     ::CloseHandle(inRead);
     ::CloseHandle(outWrite);
     in_ = inWrite;
@@ -98,10 +112,26 @@ class Child {
     }
   }
 
+  // Everything the child writes until it closes its output.
+  std::string readAll() {
+    std::string all = std::move(buffer_);
+    buffer_.clear();
+    char buf[4096];
+    DWORD n = 0;
+    while (out_ && ::ReadFile(out_, buf, sizeof buf, &n, nullptr) && n > 0) all.append(buf, n);
+    return all;
+  }
+
   void send(const std::string& line) {
     const std::string text = line + "\n";
     DWORD n = 0;
     ::WriteFile(in_, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+  }
+
+  // The end of the child's input.
+  void closeInput() {
+    if (in_) ::CloseHandle(in_);
+    in_ = nullptr;
   }
 
   void kill(int sig) {
@@ -126,7 +156,7 @@ class Child {
   std::string buffer_;
 };
 
-}  // namespace sessions_test
+}  // namespace testing_support
 
 #else
 #include <fcntl.h>
@@ -138,17 +168,18 @@ class Child {
 
 extern char** environ;
 
-namespace sessions_test {
+namespace testing_support {
 
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args) {
+  explicit Child(const std::vector<std::string>& args, ErrorOutput errors = ErrorOutput::Shown) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (errors == ErrorOutput::Discarded) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (std::string& a : copy) argv.push_back(a.data());
@@ -195,9 +226,25 @@ class Child {
     }
   }
 
+  // Everything the child writes until it closes its output.
+  std::string readAll() {
+    std::string all = std::move(buffer_);
+    buffer_.clear();
+    char buf[4096];
+    ssize_t n;
+    while (out_ >= 0 && (n = ::read(out_, buf, sizeof buf)) > 0) all.append(buf, static_cast<std::size_t>(n));
+    return all;
+  }
+
   void send(const std::string& line) {
     const std::string text = line + "\n";
     [[maybe_unused]] const ssize_t n = ::write(in_, text.data(), text.size());
+  }
+
+  // The end of the child's input.
+  void closeInput() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
   }
 
   void kill(int sig) {
@@ -222,5 +269,33 @@ class Child {
   std::string buffer_;
 };
 
-}  // namespace sessions_test
+}  // namespace testing_support
 #endif
+
+namespace testing_support {
+
+struct ToolRun {
+  int status = -1;  // the exit status (or 128 + signal); -1 when it could not start
+  std::string out;
+};
+
+// A program run to its end on an empty standard input: its standard output
+// and exit status. Standard error, the debug output, goes nowhere.
+inline ToolRun runTool(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  Child child(all, ErrorOutput::Discarded);
+  if (!child.started()) return {};
+  child.closeInput();
+  ToolRun run;
+  run.out = child.readAll();
+  run.status = child.wait();
+  return run;
+}
+
+// quorel-lookup of this build.
+inline ToolRun runQuorelLookup(const std::vector<std::string>& args) {
+  return runTool(std::string(QUOREL_BINARY_DIR) + "/tools/quorel-lookup/quorel-lookup", args);
+}
+
+}  // namespace testing_support

@@ -19,7 +19,7 @@
 
 using kit::Value;
 using kit::table::Table;
-using sessions_test::Child;
+using testing_support::Child;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RunTool.h"
+#include "tests/support/Process.h"
 #include "Quorel/Source/NotFoundLog.h"
 #include "tests/support/TestSupport.h"
 

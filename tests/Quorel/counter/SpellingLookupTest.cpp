@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RunTool.h"
+#include "tests/support/Process.h"
 #include "Quorel/Source/Utilerias.h"
 #include "tests/support/TestSupport.h"
 #include "tools/dbfwriter/DbfWriter.h"

@@ -10,13 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -25,10 +18,9 @@
 
 #include "platform/table/DataSet.h"
 #include "tools/dbfwriter/DbfWriter.h"
+#include "tests/support/Process.h"
 #include "tests/support/RddSupport.h"
 #include "tools/shopgen/ShopTables.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,66 +33,20 @@ constexpr const char* kLecheSinonimo = "7501055300105";
 // to its standard input and reads the one JSON line it answers.
 class LookupProcess {
  public:
-  explicit LookupProcess(const std::string& dataDir) {
-    const std::string tool = std::string(QUOREL_BINARY_DIR) + "/tools/quorel-lookup/quorel-lookup";
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(dataDir.c_str()), nullptr};
-    if (posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    toChild_ = in[1];
-    fromChild_ = out[0];
-  }
-  ~LookupProcess() {
-    if (toChild_ >= 0) ::close(toChild_);  // end of input: the tool ends
-    if (pid_ > 0) {
-      int status = 0;
-      for (int i = 0; i < 200 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      if (::waitpid(pid_, &status, WNOHANG) == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-      }
-    }
-    if (fromChild_ >= 0) ::close(fromChild_);
-  }
-  LookupProcess(const LookupProcess&) = delete;
-  LookupProcess& operator=(const LookupProcess&) = delete;
+  explicit LookupProcess(const std::string& dataDir)
+      : child_({std::string(QUOREL_BINARY_DIR) + "/tools/quorel-lookup/quorel-lookup", dataDir},
+               testing_support::ErrorOutput::Discarded) {}
 
   // The answer to one code; an empty object when the tool did not answer
   // within 20 seconds.
   QJsonObject ask(const std::string& code) {
-    const std::string line = code + "\n";
-    if (pid_ <= 0 || ::write(toChild_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-    std::string answer;
-    for (;;) {
-      const auto nl = pending_.find('\n');
-      if (nl != std::string::npos) {
-        answer = pending_.substr(0, nl);
-        pending_.erase(0, nl + 1);
-        break;
-      }
-      pollfd p{fromChild_, POLLIN, 0};
-      if (::poll(&p, 1, 20000) <= 0) return {};
-      char buf[4096];
-      const ssize_t n = ::read(fromChild_, buf, sizeof buf);
-      if (n <= 0) return {};
-      pending_.append(buf, static_cast<std::size_t>(n));
-    }
-    return QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
+    if (!child_.started()) return {};
+    child_.send(code);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(child_.readLine(20000))).object();
   }
 
  private:
-  pid_t pid_ = -1;
-  int toChild_ = -1, fromChild_ = -1;
-  std::string pending_;
+  testing_support::Child child_;
 };
 
 std::string price(const QJsonObject& answer) { return answer.value("precio").toString().trimmed().toStdString(); }

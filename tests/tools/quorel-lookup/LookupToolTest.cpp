@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RunTool.h"
+#include "tests/support/Process.h"
 #include "tests/support/RddSupport.h"
 
 namespace {
