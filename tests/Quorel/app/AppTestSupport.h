@@ -1,6 +1,7 @@
 // Shared pieces of the kiosk's tests: a kiosk installation in a scratch
-// folder (settings file, users folder), the demo shop, and a watch that
-// answers the kiosk's messages the way a customer would.
+// folder (settings file, users folder), the demo shop, the kiosk's window
+// under test, and a watch that answers the kiosk's messages the way a
+// customer would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -89,6 +90,40 @@ class KioskSetup {
     user.Save(name);
     user.Close();
   }
+};
+
+// The kiosk's window in a test, driven by real key events as a scanner and a
+// keyboard send them.
+class KioskTest : public ::testing::Test {
+ protected:
+  // On the demo shop with these extra settings, holding the slot Quorel1,
+  // on the US keyboard layout; its tables must open.
+  void start(const std::string& extra = "") {
+    kit::setKeyboardLayout(kit::KeyboardLayout::US);
+    setup.writeDemoIni(demoDatos(), extra);
+    setup.addSlot("Quorel1");
+    showKiosk();
+    ASSERT_TRUE(kiosk->Lookup().TablesOpen());
+  }
+  // A new kiosk window on the settings the test wrote.
+  void showKiosk() {
+    kiosk = std::make_unique<quorel::TUnitCotizador>();
+    kiosk->Show();
+    ASSERT_TRUE(kiosk->lShowing());
+    w = kiosk->Widget();
+  }
+  void TearDown() override { kiosk.reset(); }
+
+  void type(const std::string& keys) { QTest::keyClicks(w, QString::fromLatin1(keys.c_str())); }
+  void enter() { QTest::keyClick(w, Qt::Key_Return); }
+  void scan(const std::string& code) {
+    type(code);
+    enter();
+  }
+
+  KioskSetup setup;
+  std::unique_ptr<quorel::TUnitCotizador> kiosk;
+  QWidget* w = nullptr;
 };
 
 // A message or dialog the kiosk showed.

@@ -4,32 +4,15 @@
 
 namespace {
 
-using apptest::KioskSetup;
 using apptest::MessageWatch;
 
 // Leche entera 1 L: PRECIO1 26.50, no tax, 48 in stock, photo leche-entera.jpg.
 const std::string kLeche = "7501055300075";
 
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public apptest::KioskTest {
  protected:
-  void SetUp() override {
-    kit::setKeyboardLayout(kit::KeyboardLayout::US);
-    setup.writeDemoIni();
-    setup.addSlot("Quorel1");
-    kiosk = std::make_unique<quorel::TUnitCotizador>();
-    kiosk->Show();
-    ASSERT_TRUE(kiosk->lShowing());
-    ASSERT_TRUE(kiosk->Lookup().TablesOpen());
-    w = kiosk->Widget();
-  }
-  void TearDown() override { kiosk.reset(); }
+  void SetUp() override { start(); }
 
-  void type(const std::string& keys) { QTest::keyClicks(w, QString::fromLatin1(keys.c_str())); }
-  void enter() { QTest::keyClick(w, Qt::Key_Return); }
-  void scan(const std::string& code) {
-    type(code);
-    enter();
-  }
   void keypad(const std::string& digits) {
     for (const char c : digits) QTest::keyClick(w, static_cast<Qt::Key>(Qt::Key_0 + (c - '0')), Qt::KeypadModifier);
   }
@@ -37,10 +20,6 @@ class CaptureTest : public ::testing::Test {
     return {kiosk->oDescripcion->cText(), kiosk->oUniMed->cText(), kiosk->oExistencias->cText(),
             kiosk->oPrecio->cText()};
   }
-
-  KioskSetup setup;
-  std::unique_ptr<quorel::TUnitCotizador> kiosk;
-  QWidget* w = nullptr;
 };
 
 TEST_F(CaptureTest, AScannedCodeAndEnterShowTheArticleAndStartTheTimer) {

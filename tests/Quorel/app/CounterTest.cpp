@@ -9,7 +9,6 @@
 
 namespace {
 
-using apptest::KioskSetup;
 using apptest::MessageWatch;
 
 // The common Mexican layout: prefix 2, code in digits 2-7, grams in 8-12.
@@ -18,31 +17,11 @@ const std::string kBascula =
 // 1.250 kg of Pechuga de pollo (000101, 89.90 a kilogram, no tax).
 const std::string kEtiqueta = "2000101012504";
 
-class CounterTest : public ::testing::Test {
+class CounterTest : public apptest::KioskTest {
  protected:
-  void start(const std::string& extra = "") {
-    kit::setKeyboardLayout(kit::KeyboardLayout::US);
-    setup.writeDemoIni(apptest::demoDatos(), extra);
-    setup.addSlot("Quorel1");
-    kiosk = std::make_unique<quorel::TUnitCotizador>();
-    kiosk->Show();
-    ASSERT_TRUE(kiosk->lShowing());
-    ASSERT_TRUE(kiosk->Lookup().TablesOpen());
-    w = kiosk->Widget();
-  }
-  void TearDown() override { kiosk.reset(); }
-
-  void scan(const std::string& code) {
-    QTest::keyClicks(w, QString::fromLatin1(code.c_str()));
-    QTest::keyClick(w, Qt::Key_Return);
-  }
   std::vector<std::string> display() const {
     return {kiosk->oDescripcion->cText(), kiosk->oUniMed->cText(), kiosk->oMedida->cText(), kiosk->oPrecio->cText()};
   }
-
-  KioskSetup setup;
-  std::unique_ptr<quorel::TUnitCotizador> kiosk;
-  QWidget* w = nullptr;
 };
 
 TEST_F(CounterTest, AScaleLabelShowsItsArticleTheWeightAndThePricePerKilogram) {

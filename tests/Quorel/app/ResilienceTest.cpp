@@ -14,7 +14,7 @@ using apptest::KioskSetup;
 using apptest::MessageWatch;
 namespace fs = std::filesystem;
 
-class ResilienceTest : public ::testing::Test {
+class ResilienceTest : public apptest::KioskTest {
  protected:
   void SetUp() override {
     datos = setup.root.path() / "Datos";
@@ -27,21 +27,12 @@ class ResilienceTest : public ::testing::Test {
     for (const char* slot : {"Quorel1", "Quorel2", "Quorel3"}) setup.addSlot(slot);
   }
 
-  void start() {
-    kiosk = std::make_unique<quorel::TUnitCotizador>();
-    kiosk->Show();
-    ASSERT_TRUE(kiosk->lShowing());
-  }
-  void scan(const std::string& code) {
-    QTest::keyClicks(kiosk->Widget(), QString::fromLatin1(code.c_str()));
-    QTest::keyClick(kiosk->Widget(), Qt::Key_Return);
-  }
+  // The kiosk on this copy, whose tables may be missing or damaged.
+  void start() { showKiosk(); }
   void aside(const std::string& file) { fs::rename(datos / file, setup.root.path() / file); }
   void back(const std::string& file) { fs::rename(setup.root.path() / file, datos / file); }
 
-  KioskSetup setup;
   fs::path datos;
-  std::unique_ptr<quorel::TUnitCotizador> kiosk;
 };
 
 TEST_F(ResilienceTest, ATableMissingAtStartIsOpenedWhenItComesBack) {
