@@ -8,16 +8,21 @@ function(quorel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE quorel_warnings)
 endfunction()
 
-# quorel_test(NAME SOURCES src... [LIBS lib...] [DEPENDS target...] [DEFINES def...] [ENV VAR=value...]
-#             [FIXTURES name] [LOCALES locale...] [WINDOWS_ARGS arg...]):
-# a test program linked with the test support and every library, whose
-# GoogleTest cases CTest finds and runs (Qt on its offscreen platform, plus ENV).
+# quorel_test(NAME SOURCES src... LIBS lib... [DEPENDS target...] [DEFINES def...] [ENV VAR=value...]
+#             [FIXTURES name] [LOCALES locale...] [WINDOWS_ARGS arg...] [WITHOUT_QT | WITHOUT_WINDOWS]):
+# a test program linked with GoogleTest and LIBS, the libraries of the layer
+# it tests (which bring the layers below), whose GoogleTest cases CTest finds
+# and runs (Qt on its offscreen platform, plus ENV).
 # FIXTURES: the cases need that CTest fixture and hold it one at a time.
 # LOCALES: every case runs once more under each locale, with LC_ALL set to it
 # ("Suite.Case.es_AR" for es_AR.UTF-8).
+# WITHOUT_QT, WITHOUT_WINDOWS: the program loads no Qt at all, or no Qt Gui
+# or Widgets; the test LinkLayers checks it with ldd, on a program linked
+# without --as-needed so that what it loads is all it is linked with.
 # The Windows build runs it whole, with WINDOWS_ARGS (a --gtest_filter).
 function(quorel_test name)
-  cmake_parse_arguments(ARG "" "FIXTURES" "SOURCES;LIBS;DEPENDS;DEFINES;ENV;LOCALES;WINDOWS_ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "WITHOUT_QT;WITHOUT_WINDOWS" "FIXTURES"
+    "SOURCES;LIBS;DEPENDS;DEFINES;ENV;LOCALES;WINDOWS_ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorel_test_support quorel_warnings)
   if(ARG_DEFINES)
@@ -35,6 +40,14 @@ function(quorel_test name)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
     endif()
     return()
+  endif()
+  if(ARG_WITHOUT_QT OR ARG_WITHOUT_WINDOWS)
+    target_link_options(${name} PRIVATE LINKER:--no-as-needed)
+    if(ARG_WITHOUT_QT)
+      set_property(GLOBAL APPEND PROPERTY QUOREL_TESTS_WITHOUT_QT ${name})
+    else()
+      set_property(GLOBAL APPEND PROPERTY QUOREL_TESTS_WITHOUT_WINDOWS ${name})
+    endif()
   endif()
   if(ARG_ENV)
     # GoogleTest of CMake 3.25 splits a list-valued ENVIRONMENT property into

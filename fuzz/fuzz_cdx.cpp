@@ -7,7 +7,7 @@
 
 #include "platform/table/DbfFile.h"
 #include "platform/table/Table.h"
-#include "tests/table/TableBuilder.h"
+#include "tests/platform/table/TableBuilder.h"
 #include "platform/table/TableError.h"
 
 namespace {

@@ -2,7 +2,8 @@
 # The house rules of the include graph, checked on the sources as text:
 # includes are rooted at the repository, each layer includes only the ones
 # below it, the library's and the lookup's window-free parts stay free of
-# windows, and a library's private headers stay inside it.
+# windows, a library's private headers stay inside it, and the tests keep to
+# the layer they test.
 #
 #   scripts/check-layers.sh [REPO]
 set -uo pipefail
@@ -53,6 +54,22 @@ while read -r where path; do
   [[ "$path" == Quorel/Source/Utilerias.h ]] && complain "$where: an article source includes the lookup"
 done < <(includes $(sources Quorel/Source/{ArticleDisplay,ArticleSource,DbfArticleSource,SqlArticleSource}.{h,cpp}))
 
+# The tests keep to the layer they test: the kit's tests include that part
+# of the kit, those below it, their own helpers and the shared ones; the
+# tests of what has no windows include no window code, nor the helpers of
+# the tests that have windows.
+allowed tests/platform/core platform/core/ tests/platform/core/ tests/support/
+allowed tests/platform/table platform/core/ platform/table/ tests/platform/table/ tests/support/
+allowed tests/platform/gui platform/core/ platform/gui/ tests/platform/gui/ tests/support/
+window_free_tests=$(sources tests/qTools tests/Quorel/lookup tests/Quorel/counter tests/tools tests/support |
+  grep -v '^tests/qTools/gui/')
+while read -r where path; do
+  case "$path" in
+    platform/gui/* | qTools/Source/qMessage.h | qTools/Source/qMiscGui.h | Quorel/Source/ProdCotizador.h | Quorel/Source/ParamDirs.h | Quorel/Source/Quorel.h | tests/platform/gui/* | tests/qTools/gui/* | tests/Quorel/app/*)
+      complain "$where: a window-free test includes \"$path\"" ;;
+  esac
+done < <(includes $window_free_tests)
+
 # Qt only in the SQL route, the window kit and what is built on it (and
 # QtXml for the XML nodes of qSSL).
 while IFS= read -r line; do
@@ -60,9 +77,11 @@ while IFS= read -r line; do
 done < <(grep -HnE '^\s*#\s*include\s+<Q' $(sources platform/core platform/table qTools/Source) 2>/dev/null |
   grep -vE '^qTools/Source/qSSL\.cpp:[0-9]+:\s*#\s*include\s+<Q(Dom|String|TextStream)')
 
-# Private headers of the window kit stay inside it (its own tests look in).
+# Private headers of the window kit stay inside it (its own tests and those
+# of the library's dialogs, which drive the widgets, look in).
 while read -r where path; do
-  [[ "$where" == platform/gui/* || "$where" == tests/gui/* ]] || complain "$where: \"$path\" is private to platform/gui"
+  [[ "$where" == platform/gui/* || "$where" == tests/platform/gui/* || "$where" == tests/qTools/gui/* ]] ||
+    complain "$where: \"$path\" is private to platform/gui"
 done < <(includes $(sources .) | grep -E ' platform/gui/(QtKit\.h|[^ ]*_p\.h)$')
 
 ((status)) || echo "layers: all includes rooted and in order"

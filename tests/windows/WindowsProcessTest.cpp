@@ -13,13 +13,13 @@
 #include "platform/core/Value.h"
 #include "platform/table/Table.h"
 #include "platform/table/TableFile.h"
-#include "tests/sessions/Process.h"
+#include "tests/support/Process.h"
 #include "tests/support/SampleShop.h"
 #include "tests/support/TestSupport.h"
 
 using kit::Value;
 using kit::table::Table;
-using sessions_test::Child;
+using testing_support::Child;
 
 namespace {
 
