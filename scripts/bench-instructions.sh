@@ -38,6 +38,9 @@ if [[ ! -f "$shop/.complete" ]]; then
   rm -rf "$shop"
   "$build/tools/shopgen/shopgen" "$shop" --articles "$articles" --seed 1 --date 20240101 >/dev/null
   touch "$shop/.complete"
+  # The engine trusts its page cache only for an index some seconds old: a
+  # fresh one would be counted as read again at every lookup.
+  sleep 6
 fi
 lookup="$build/tools/quorel-lookup/quorel-lookup"
 dbftool="$build/tools/dbftool/dbftool"
