@@ -146,9 +146,13 @@ std::string formatDate(Date d, std::string_view fmt) {
 
 std::string formatDate(Date d) { return formatDate(d, dateFormat()); }
 
-std::string formatTime(std::int64_t millis, std::string_view fmt) {
+int millisOfDay(std::int64_t millis) {
   constexpr std::int64_t kDay = 24 * 60 * 60 * 1000;
-  const auto ms = static_cast<int>((millis % kDay + kDay) % kDay);
+  return static_cast<int>((millis % kDay + kDay) % kDay);
+}
+
+std::string formatTime(std::int64_t millis, std::string_view fmt) {
+  const int ms = millisOfDay(millis);
   std::string out;
   for (std::size_t i = 0; i < fmt.size();) {
     const char c = static_cast<char>(fmt[i] | 0x20);

@@ -228,6 +228,8 @@ Date parseDate(std::string_view text);
 // hours run 00 to 23: a count of a day or more, or below zero (a damaged
 // timestamp field), shows the time of day it falls on.
 std::string formatTime(std::int64_t millis, std::string_view fmt = "hh:mm:ss");
+// The same count of milliseconds as a time of day, 0 to 86 399 999.
+int millisOfDay(std::int64_t millis);
 
 // The display text of a value (TOSTRING).
 std::string TOSTRING(const Value& v);

@@ -1,6 +1,5 @@
 #include "qTools/Source/qToolsBase.h"
 
-#include <cstdio>
 
 #include "platform/core/Error.h"
 #include "platform/core/Eval.h"
@@ -103,8 +102,10 @@ std::int32_t readTime(std::string_view text, std::string_view fmt) {
 }  // namespace
 
 kit::Timestamp DATETIME() { return kit::Timestamp::now(); }
-int HOUR(kit::Timestamp t) { return t.millis / 3600000; }
-int MINUTE(kit::Timestamp t) { return t.millis / 60000 % 60; }
+// A damaged timestamp field may hold a day or more, or less than nothing: the
+// hour is still the one of the time of day it falls on.
+int HOUR(kit::Timestamp t) { return kit::millisOfDay(t.millis) / 3600000; }
+int MINUTE(kit::Timestamp t) { return kit::millisOfDay(t.millis) / 60000 % 60; }
 
 std::string TTOS(kit::Timestamp t) {
   return t.date().dtos() + kit::formatTime(t.millis, "hhmmssfff");

@@ -236,7 +236,11 @@ class Child {
     return all;
   }
 
+  // To a child that has ended the write fails (EPIPE); the test then sees
+  // what the child left, instead of dying of SIGPIPE.
   void send(const std::string& line) {
+    static const bool ignored = [] { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    (void)ignored;
     const std::string text = line + "\n";
     [[maybe_unused]] const ssize_t n = ::write(in_, text.data(), text.size());
   }

@@ -157,6 +157,28 @@ TEST(Timestamps, TextFormsRoundTrip) {
   EXPECT_NE(DATETIME().julian, 0);
 }
 
+// A damaged T field can hold a day or more, or a negative count: the hour is
+// still 0 to 23, the one the time texts show.
+TEST(Timestamps, HourAndMinuteOfADamagedFieldStayInTheDay) {
+  struct Case {
+    std::int32_t millis;
+    int hour, minute;
+  } const cases[] = {
+      {0, 0, 0},
+      {86'399'999, 23, 59},
+      {86'400'000, 0, 0},
+      {(25 * 60 + 30) * 60'000, 1, 30},
+      {-1, 23, 59},
+      {-60'000 * 61, 22, 59},
+  };
+  for (const auto& c : cases) {
+    const kit::Timestamp t{ymd(2024, 3, 5).julian, c.millis};
+    EXPECT_EQ(HOUR(t), c.hour) << c.millis;
+    EXPECT_EQ(MINUTE(t), c.minute) << c.millis;
+    EXPECT_EQ(TTOC(t, "yyyy-mm-dd", "hh:mm").substr(11), kit::formatTime(c.millis, "hh:mm")) << c.millis;
+  }
+}
+
 TEST(Maps, PositionsKeysPairsCloneAndEval) {
   kit::Map m;
   m.set("uno", 1);
