@@ -206,20 +206,22 @@ void paintBevel(QPainter& p, const QRect& r, BevelStyle style) {
 
 void PaneWidget::paintEvent(QPaintEvent*) {
   if (!control) return;
-  QPainter p(this);
+  QPainter qp(this);
+  Painter p(qp);
   control->kitPaintBackground(p);
   if (auto* bevel = dynamic_cast<Bevel*>(control)) bevel->kitPaintFrame(p);
 }
 
 }  // namespace detail
 
-Control::Control(Component* owner, Control* parent, QWidget* widget)
+Control::Control(Component* owner, Control* parent, WindowHandle handle)
     : Component(owner), parent_(parent), s_(std::make_unique<detail::ControlState>()) {
   detail::ensureQt();
+  QWidget* widget = toQWidget(handle);
   s_->widget = widget;
   if (auto* link = dynamic_cast<detail::ControlLink*>(widget)) link->control = this;
   if (parent_) {
-    widget->setParent(parent_->Widget());
+    widget->setParent(widgetOf(parent_));
     parent_->s_->children.push_back(this);
   }
   widget->hide();
@@ -237,7 +239,9 @@ Control::~Control() {
   }
 }
 
-QWidget* Control::Widget() const { return s_->widget.data(); }
+WindowHandle Control::hWnd() const { return toHandle(s_->widget.data()); }
+
+QWidget* widgetOf(const Control* control) { return control ? toQWidget(control->hWnd()) : nullptr; }
 
 std::vector<Control*> Control::aControls() const { return s_->children; }
 
@@ -264,7 +268,7 @@ void Control::SetBounds(int left, int top, int width, int height) {
 }
 
 Rect Control::BoundsInWindow() const {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (!lCreated() || !w) return s_->design;
   const double f = ScaleFactor();
   const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
@@ -273,9 +277,9 @@ Rect Control::BoundsInWindow() const {
 }
 
 Rect Control::Bounds() const {
-  if (!lCreated() || !Widget()) return s_->design;
+  if (!lCreated() || !widgetOf(this)) return s_->design;
   const double f = ScaleFactor();
-  const QRect g = Widget()->geometry();
+  const QRect g = widgetOf(this)->geometry();
   auto back = [f](int v) { return static_cast<int>(std::lround(v / f)); };
   if (const auto* form = dynamic_cast<const Form*>(this)) {
     // A form's bounds are those of its window, frame included.
@@ -283,7 +287,7 @@ Rect Control::Bounds() const {
     return {back(g.x()), back(g.y()), back(g.width()) + fw, back(g.height()) + fh};
   }
   QPoint origin;
-  if (parent_ && parent_->Widget()) origin = parent_->Widget()->contentsRect().topLeft();
+  if (parent_ && widgetOf(parent_)) origin = widgetOf(parent_)->contentsRect().topLeft();
   const Rect actual{g.x() - origin.x(), g.y() - origin.y(), g.width(), g.height()};
   // Where the control still stands as designed, the design values (scaling
   // rounds, and back again it would not always give them).
@@ -294,13 +298,13 @@ Rect Control::Bounds() const {
 }
 
 Rect Control::ActualBounds() const {
-  if (!Widget()) return {};
-  const QRect g = Widget()->geometry();
+  if (!widgetOf(this)) return {};
+  const QRect g = widgetOf(this)->geometry();
   return {g.x(), g.y(), g.width(), g.height()};
 }
 
-int Control::nClientWidth() const { return Widget() ? Widget()->contentsRect().width() : 0; }
-int Control::nClientHeight() const { return Widget() ? Widget()->contentsRect().height() : 0; }
+int Control::nClientWidth() const { return widgetOf(this) ? widgetOf(this)->contentsRect().width() : 0; }
+int Control::nClientHeight() const { return widgetOf(this) ? widgetOf(this)->contentsRect().height() : 0; }
 
 int Control::nAnchors() const { return s_->anchors; }
 
@@ -330,14 +334,14 @@ void Control::oFont(Font font) {
 bool Control::HasOwnFont() const { return s_->font.has_value(); }
 
 void Control::applyFont() {
-  if (!Widget()) return;
-  if (s_->font) Widget()->setFont(toQFont(*s_->font, FontScaleFactor()));
+  if (!widgetOf(this)) return;
+  if (s_->font) widgetOf(this)->setFont(toQFont(*s_->font, FontScaleFactor()));
   fontApplied();
 }
 
 Color Control::nClrText() const {
   if (s_->clrText != CLR_NONE) return s_->clrText;
-  return Widget() ? fromQColor(Widget()->palette().color(QPalette::WindowText)) : clWindowText;
+  return widgetOf(this) ? fromQColor(widgetOf(this)->palette().color(QPalette::WindowText)) : clWindowText;
 }
 
 Color Control::ownTextColor() const { return s_->clrText; }
@@ -360,16 +364,16 @@ void Control::nClrPaneEnd(Color color) {
 Gradient Control::nGradient() const { return s_->gradient; }
 void Control::nGradient(Gradient direction) {
   s_->gradient = direction;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 bool Control::lTransparent() const { return s_->transparent; }
 void Control::lTransparent(bool transparent) {
   s_->transparent = transparent;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Control::colorsApplied() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (!w) return;
   if (s_->clrText != CLR_NONE) {
     QPalette pal = w->palette();
@@ -386,8 +390,8 @@ bool Control::lVisible() const { return s_->visible; }
 
 void Control::lVisible(bool visible) {
   s_->visible = visible;
-  if (lCreated() && Widget()) {
-    Widget()->setVisible(visible);
+  if (lCreated() && widgetOf(this)) {
+    widgetOf(this)->setVisible(visible);
     if (parent_) parent_->relayout();
   }
 }
@@ -395,19 +399,19 @@ void Control::lVisible(bool visible) {
 bool Control::lEnabled() const { return s_->enabled; }
 void Control::lEnabled(bool enabled) {
   s_->enabled = enabled;
-  if (Widget()) Widget()->setEnabled(enabled);
+  if (widgetOf(this)) widgetOf(this)->setEnabled(enabled);
 }
 
 bool Control::lTabStop() const { return s_->tabStop; }
 void Control::lTabStop(bool tabStop) {
   s_->tabStop = tabStop;
-  if (lCreated() && Widget() && !tabStop) Widget()->setFocusPolicy(Qt::NoFocus);
+  if (lCreated() && widgetOf(this) && !tabStop) widgetOf(this)->setFocusPolicy(Qt::NoFocus);
 }
 
 const std::string& Control::cToolTip() const { return s_->toolTip; }
 void Control::cToolTip(std::string tip) {
   s_->toolTip = std::move(tip);
-  if (Widget()) Widget()->setToolTip(toQString(s_->toolTip));
+  if (widgetOf(this)) widgetOf(this)->setToolTip(toQString(s_->toolTip));
 }
 
 std::string Control::cText() const { return text_; }
@@ -415,22 +419,22 @@ std::string Control::cText() const { return text_; }
 // One setter for every control: each shows its text in textApplied().
 void Control::cText(std::string text) {
   text_ = std::move(text);
-  if (Widget()) textApplied();
+  if (widgetOf(this)) textApplied();
 }
 
 void Control::SetFocus() {
-  if (Widget()) Widget()->setFocus(Qt::OtherFocusReason);
+  if (widgetOf(this)) widgetOf(this)->setFocus(Qt::OtherFocusReason);
 }
 
-bool Control::HasFocus() const { return Widget() && Widget()->hasFocus(); }
+bool Control::HasFocus() const { return widgetOf(this) && widgetOf(this)->hasFocus(); }
 
 void Control::Refresh() {
-  if (Widget()) Widget()->repaint();
+  if (widgetOf(this)) widgetOf(this)->repaint();
 }
 
 void Control::Create() {
   if (lCreated()) return;
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   applyFont();
   colorsApplied();
   w->setEnabled(s_->enabled);
@@ -450,14 +454,14 @@ void Control::applyGeometry() {
     return;
   }
   QPoint origin;
-  if (parent_ && parent_->Widget()) origin = parent_->Widget()->contentsRect().topLeft();
+  if (parent_ && widgetOf(parent_)) origin = widgetOf(parent_)->contentsRect().topLeft();
   setActualGeometry(origin.x() + scaled(s_->design.nLeft), origin.y() + scaled(s_->design.nTop),
                     scaled(s_->design.nWidth), scaled(s_->design.nHeight), true);
   if (parent_ && s_->align != Align::None) parent_->relayout();
 }
 
 void Control::setActualGeometry(int x, int y, int w, int h, bool record) {
-  QWidget* widget = Widget();
+  QWidget* widget = widgetOf(this);
   if (!widget) return;
   const QRect old = widget->geometry();
   widget->setGeometry(x, y, std::max(0, w), std::max(0, h));
@@ -466,7 +470,7 @@ void Control::setActualGeometry(int x, int y, int w, int h, bool record) {
 }
 
 void Control::setActualSize(int width, int height, bool keepRight, bool keepCenter) {
-  QWidget* widget = Widget();
+  QWidget* widget = widgetOf(this);
   if (!widget) return;
   QRect g = widget->geometry();
   int x = g.x();
@@ -476,14 +480,14 @@ void Control::setActualSize(int width, int height, bool keepRight, bool keepCent
 }
 
 void Control::recordAnchorBase() {
-  if (!Widget() || !parent_ || !parent_->Widget()) return;
-  s_->base = Widget()->geometry();
-  s_->parentBase = parent_->Widget()->contentsRect().size();
+  if (!widgetOf(this) || !parent_ || !widgetOf(parent_)) return;
+  s_->base = widgetOf(this)->geometry();
+  s_->parentBase = widgetOf(parent_)->contentsRect().size();
   s_->haveBase = true;
 }
 
 void Control::relayout() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (!w || s_->inRelayout) return;
   s_->inRelayout = true;
   const QRect client = w->contentsRect();
@@ -493,8 +497,8 @@ void Control::relayout() {
     c->setActualGeometry(x, y, cw, ch, false);
   };
   for (Control* c : s_->children) {
-    if (!c->lCreated() || !c->s_->visible || !c->Widget()) continue;
-    const QSize size = c->Widget()->size();
+    if (!c->lCreated() || !c->s_->visible || !widgetOf(c)) continue;
+    const QSize size = widgetOf(c)->size();
     switch (c->s_->align) {
       case Align::Top:
         place(c, left, top, right - left, size.height());
@@ -516,7 +520,7 @@ void Control::relayout() {
     }
   }
   for (Control* c : s_->children) {
-    if (!c->lCreated() || !c->Widget()) continue;
+    if (!c->lCreated() || !widgetOf(c)) continue;
     if (c->s_->align == Align::Client) {
       if (c->s_->visible) place(c, left, top, right - left, bottom - top);
       continue;
@@ -553,8 +557,8 @@ void Control::kitClicked() {
   if (OnClick) OnClick(*this);
 }
 
-void Control::kitPaintBackground(QPainter& painter) {
-  if (Widget()) detail::paintPane(painter, Widget()->rect(), *this);
+void Control::kitPaintBackground(Painter& painter) {
+  if (widgetOf(this)) detail::paintPane(painter.qt, widgetOf(this)->rect(), *this);
 }
 
 }  // namespace kit

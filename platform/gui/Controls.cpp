@@ -23,21 +23,24 @@ namespace detail {
 void LabelWidget::paintEvent(QPaintEvent*) {
   auto* label = dynamic_cast<Label*>(control);
   if (!label) return;
-  QPainter p(this);
+  QPainter qp(this);
+  Painter p(qp);
   label->kitPaintBackground(p);
   label->kitPaintText(p);
 }
 
 void GroupBoxWidget::paintEvent(QPaintEvent*) {
   if (auto* box = dynamic_cast<GroupBox*>(control)) {
-    QPainter p(this);
+    QPainter qp(this);
+    Painter p(qp);
     box->kitPaint(p);
   }
 }
 
 void ImageWidget::paintEvent(QPaintEvent*) {
   if (auto* image = dynamic_cast<ImageBox*>(control)) {
-    QPainter p(this);
+    QPainter qp(this);
+    Painter p(qp);
     image->kitPaint(p);
   }
 }
@@ -78,7 +81,8 @@ EditWidget::EditWidget() {
 
 void GlassButtonWidget::paintEvent(QPaintEvent*) {
   if (auto* b = dynamic_cast<GlassButton*>(control)) {
-    QPainter p(this);
+    QPainter qp(this);
+    Painter p(qp);
     b->kitPaint(p, underMouse(), isDown(), hasFocus());
   }
 }
@@ -137,20 +141,20 @@ QString labelText(const std::string& text) {
 
 // ---------------------------------------------------------------- Label
 
-Label::Label(Control* parent) : Label(parent, new detail::LabelWidget) {}
+Label::Label(Control* parent) : Label(parent, toHandle(new detail::LabelWidget)) {}
 
-Label::Label(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
+Label::Label(Control* parent, WindowHandle widget) : Control(parent, parent, widget) {
   lTransparent(true);
 }
 
 void Label::nAlignment(TextAlign align) {
   align_ = align;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Label::nVertAlign(VertAlign align) {
   vertAlign_ = align;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Label::lAutoSize(bool on) {
@@ -161,12 +165,12 @@ void Label::lAutoSize(bool on) {
 void Label::lMultiLine(bool on) {
   multiLine_ = on;
   if (lCreated()) adjustSize();
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Label::textApplied() {
   if (lCreated()) adjustSize();
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Label::fontApplied() {
@@ -176,7 +180,7 @@ void Label::fontApplied() {
 void Label::created() { adjustSize(); }
 
 void Label::adjustSize() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (!autoSize_ || !w) return;
   const QFontMetrics fm(w->font());
   const QString text = labelText(text_);
@@ -196,8 +200,9 @@ void Label::adjustSize() {
   setActualSize(width, height, align_ == TextAlign::Right, align_ == TextAlign::Center);
 }
 
-void Label::kitPaintText(QPainter& painter) {
-  QWidget* w = Widget();
+void Label::kitPaintText(Painter& on) {
+  QPainter& painter = on.qt;
+  QWidget* w = widgetOf(this);
   painter.setFont(w->font());
   painter.setPen(toQColor(nClrText()));
   int flags = static_cast<int>(qtAlign(align_, vertAlign_));
@@ -220,24 +225,25 @@ Banner::Banner(Control* parent) : Label(parent) {
 
 void Banner::lBorder(bool on) {
   border_ = on;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 // ---------------------------------------------------------------- Bevel, Panel
 
-Bevel::Bevel(Control* parent) : Bevel(parent, new detail::PaneWidget) {}
+Bevel::Bevel(Control* parent) : Bevel(parent, toHandle(new detail::PaneWidget)) {}
 
-Bevel::Bevel(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
+Bevel::Bevel(Control* parent, WindowHandle widget) : Control(parent, parent, widget) {
   nClrPane(CLR_NONE);
 }
 
 void Bevel::nStyle(BevelStyle style) {
   style_ = style;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
-void Bevel::kitPaintFrame(QPainter& painter) {
-  detail::paintBevel(painter, Widget()->rect(), style_);
+void Bevel::kitPaintFrame(Painter& on) {
+  QPainter& painter = on.qt;
+  detail::paintBevel(painter, widgetOf(this)->rect(), style_);
 }
 
 Panel::Panel(Control* parent) : Bevel(parent) {
@@ -247,15 +253,15 @@ Panel::Panel(Control* parent) : Bevel(parent) {
 
 // ---------------------------------------------------------------- GroupBox
 
-GroupBox::GroupBox(Control* parent) : Control(parent, parent, new detail::GroupBoxWidget) {
+GroupBox::GroupBox(Control* parent) : Control(parent, parent, toHandle(new detail::GroupBoxWidget)) {
   nClrPane(CLR_NONE);
 }
 
-void GroupBox::textApplied() { Widget()->update(); }
+void GroupBox::textApplied() { widgetOf(this)->update(); }
 
 void GroupBox::nTitleAlign(TextAlign align) {
   titleAlign_ = align;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::nFrameSize(int pixels) {
@@ -266,27 +272,27 @@ void GroupBox::nFrameSize(int pixels) {
 void GroupBox::SetRound(int width, int height) {
   roundWidth_ = width;
   roundHeight_ = height;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::lFrameOutlined(bool on) {
   outlined_ = on;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::lFrameFilled(bool on) {
   filled_ = on;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::nClrFramePen(Color color) {
   pen_ = color;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::nClrFrameFill(Color color) {
   fill_ = color;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::fontApplied() {
@@ -296,16 +302,17 @@ void GroupBox::fontApplied() {
 void GroupBox::created() { applyMargins(); }
 
 void GroupBox::applyMargins() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   const int band = frameSize_ > 0 ? scaled(frameSize_) : QFontMetrics(w->font()).height() + 6;
   w->setContentsMargins(0, band, 0, 0);
   relayout();
 }
 
-void GroupBox::kitPaint(QPainter& p) {
-  QWidget* w = Widget();
+void GroupBox::kitPaint(Painter& on) {
+  QPainter& p = on.qt;
+  QWidget* w = widgetOf(this);
   p.setRenderHint(QPainter::Antialiasing);
-  kitPaintBackground(p);
+  kitPaintBackground(on);
   const QRectF r = QRectF(w->rect()).adjusted(1, 1, -1, -1);
   const double rx = scaled(roundWidth_) / 2.0, ry = scaled(roundHeight_) / 2.0;
   p.setPen(outlined_ ? QPen(toQColor(pen_), 1.5) : QPen(Qt::NoPen));
@@ -322,13 +329,13 @@ void GroupBox::kitPaint(QPainter& p) {
 
 // ---------------------------------------------------------------- ImageBox
 
-ImageBox::ImageBox(Control* parent) : Control(parent, parent, new detail::ImageWidget) {
+ImageBox::ImageBox(Control* parent) : Control(parent, parent, toHandle(new detail::ImageWidget)) {
   nClrPane(CLR_NONE);
 }
 
 void ImageBox::cFileName(std::string fileName) {
   fileName_ = std::move(fileName);
-  auto* w = static_cast<detail::ImageWidget*>(Widget());
+  auto* w = static_cast<detail::ImageWidget*>(widgetOf(this));
   w->picture = QPixmap();
   if (!fileName_.empty()) {
     QImageReader reader(toLocalPath(fileName_));
@@ -340,27 +347,28 @@ void ImageBox::cFileName(std::string fileName) {
 }
 
 bool ImageBox::lLoaded() const {
-  return !static_cast<detail::ImageWidget*>(Widget())->picture.isNull();
+  return !static_cast<detail::ImageWidget*>(widgetOf(this))->picture.isNull();
 }
 
 void ImageBox::lAutoFit(bool on) {
   autoFit_ = on;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 
 void ImageBox::lStretch(bool on) {
   stretch_ = on;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 
 void ImageBox::nBorderStyle(BevelStyle style) {
   border_ = style;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 
-void ImageBox::kitPaint(QPainter& p) {
-  auto* w = static_cast<detail::ImageWidget*>(Widget());
-  kitPaintBackground(p);
+void ImageBox::kitPaint(Painter& on) {
+  QPainter& p = on.qt;
+  auto* w = static_cast<detail::ImageWidget*>(widgetOf(this));
+  kitPaintBackground(on);
   const QRect box = border_ == BevelStyle::None ? w->rect() : w->rect().adjusted(1, 1, -1, -1);
   if (!w->picture.isNull() && !box.isEmpty()) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -386,8 +394,8 @@ void ImageBox::kitPaint(QPainter& p) {
 
 // ---------------------------------------------------------------- Edit
 
-Edit::Edit(Control* parent) : Control(parent, parent, new detail::EditWidget) {
-  auto* w = static_cast<detail::EditWidget*>(Widget());
+Edit::Edit(Control* parent) : Control(parent, parent, toHandle(new detail::EditWidget)) {
+  auto* w = static_cast<detail::EditWidget*>(widgetOf(this));
   new EditResizeWatcher(w);
   QObject::connect(w, &QLineEdit::textEdited, w, [this] { kitEdited(); });
   QObject::connect(w->button, &QToolButton::clicked, w, [this, w] {
@@ -397,51 +405,51 @@ Edit::Edit(Control* parent) : Control(parent, parent, new detail::EditWidget) {
 }
 
 std::string Edit::Value() const {
-  return fromQString(static_cast<QLineEdit*>(Widget())->text());
+  return fromQString(static_cast<QLineEdit*>(widgetOf(this))->text());
 }
 
 void Edit::Value(std::string value) {
   // setText() raises no textEdited: code changes are not the operator's.
-  static_cast<QLineEdit*>(Widget())->setText(toQString(rtrimmed(value)));
+  static_cast<QLineEdit*>(widgetOf(this))->setText(toQString(rtrimmed(value)));
 }
 
 void Edit::lButton(bool on) {
   button_ = on;
-  auto* w = static_cast<detail::EditWidget*>(Widget());
+  auto* w = static_cast<detail::EditWidget*>(widgetOf(this));
   w->button->setVisible(on);
   placeButton();
 }
 
 void Edit::placeButton() {
-  auto* w = static_cast<detail::EditWidget*>(Widget());
+  auto* w = static_cast<detail::EditWidget*>(widgetOf(this));
   QResizeEvent e(w->size(), w->size());
   QCoreApplication::sendEvent(w, &e);
 }
 
-bool Edit::lReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
-void Edit::lReadOnly(bool on) { static_cast<QLineEdit*>(Widget())->setReadOnly(on); }
+bool Edit::lReadOnly() const { return static_cast<QLineEdit*>(widgetOf(this))->isReadOnly(); }
+void Edit::lReadOnly(bool on) { static_cast<QLineEdit*>(widgetOf(this))->setReadOnly(on); }
 
 bool Edit::lPassword() const {
-  return static_cast<QLineEdit*>(Widget())->echoMode() == QLineEdit::Password;
+  return static_cast<QLineEdit*>(widgetOf(this))->echoMode() == QLineEdit::Password;
 }
 void Edit::lPassword(bool on) {
-  static_cast<QLineEdit*>(Widget())->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+  static_cast<QLineEdit*>(widgetOf(this))->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-int Edit::nMaxLength() const { return static_cast<QLineEdit*>(Widget())->maxLength(); }
+int Edit::nMaxLength() const { return static_cast<QLineEdit*>(widgetOf(this))->maxLength(); }
 void Edit::nMaxLength(int length) {
-  static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
+  static_cast<QLineEdit*>(widgetOf(this))->setMaxLength(length > 0 ? length : 32767);
 }
 
 void Edit::lUpperCase(bool on) {
   upper_ = on;
-  auto* w = static_cast<QLineEdit*>(Widget());
+  auto* w = static_cast<QLineEdit*>(widgetOf(this));
   w->setValidator(on ? new detail::UpperValidator(w) : nullptr);
 }
 
 void Edit::nAlignment(TextAlign align) {
   align_ = align;
-  static_cast<QLineEdit*>(Widget())->setAlignment(qtAlign(align, VertAlign::Center));
+  static_cast<QLineEdit*>(widgetOf(this))->setAlignment(qtAlign(align, VertAlign::Center));
 }
 
 void Edit::kitEdited() {
@@ -454,13 +462,13 @@ void Edit::kitButtonClicked(int x, int y) {
 
 // ---------------------------------------------------------------- buttons
 
-ButtonBase::ButtonBase(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
-  auto* b = static_cast<QAbstractButton*>(widget);
+ButtonBase::ButtonBase(Control* parent, WindowHandle widget) : Control(parent, parent, widget) {
+  auto* b = static_cast<QAbstractButton*>(toQWidget(widget));
   QObject::connect(b, &QAbstractButton::clicked, b, [this] { Click(); });
 }
 
 void ButtonBase::textApplied() {
-  auto* b = static_cast<QAbstractButton*>(Widget());
+  auto* b = static_cast<QAbstractButton*>(widgetOf(this));
   b->setText(toQString(text_));
   // The form presses buttons by their access keys itself.
   b->setShortcut(QKeySequence());
@@ -489,38 +497,39 @@ void ButtonBase::Click() {
   }
 }
 
-GlassButton::GlassButton(Control* parent) : ButtonBase(parent, new detail::GlassButtonWidget) {
+GlassButton::GlassButton(Control* parent) : ButtonBase(parent, toHandle(new detail::GlassButtonWidget)) {
   nClrText(clWhite);
-  Widget()->setAttribute(Qt::WA_Hover);
+  widgetOf(this)->setAttribute(Qt::WA_Hover);
 }
 
 void GlassButton::nClrFace(Color c) {
   face_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::nClrGlow(Color c) {
   glow_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::nClrOuterBorder(Color c) {
   outer_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::nClrInnerBorder(Color c) {
   inner_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::nClrShine(Color c) {
   shine_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::lFlat(bool on) {
   flat_ = on;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 
-void GlassButton::kitPaint(QPainter& p, bool hover, bool down, bool focus) {
-  QWidget* w = Widget();
+void GlassButton::kitPaint(Painter& on, bool hover, bool down, bool focus) {
+  QPainter& p = on.qt;
+  QWidget* w = widgetOf(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF outer = QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const QRectF inner = outer.adjusted(1, 1, -1, -1);
@@ -565,28 +574,28 @@ void GlassButton::kitPaint(QPainter& p, bool hover, bool down, bool focus) {
   p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, toDisplayText(text_));
 }
 
-Button::Button(Control* parent) : ButtonBase(parent, new detail::PushButtonWidget) {}
+Button::Button(Control* parent) : ButtonBase(parent, toHandle(new detail::PushButtonWidget)) {}
 
 // ---------------------------------------------------------------- CheckBox
 
-CheckBox::CheckBox(Control* parent) : Control(parent, parent, new detail::CheckBoxWidget) {
-  auto* w = static_cast<QCheckBox*>(Widget());
+CheckBox::CheckBox(Control* parent) : Control(parent, parent, toHandle(new detail::CheckBoxWidget)) {
+  auto* w = static_cast<QCheckBox*>(widgetOf(this));
   QObject::connect(w, &QCheckBox::toggled, w, [this] {
     if (OnChange) OnChange(*this);
   });
 }
 
 void CheckBox::textApplied() {
-  static_cast<QCheckBox*>(Widget())->setText(toQString(text_));
+  static_cast<QCheckBox*>(widgetOf(this))->setText(toQString(text_));
 }
 
-bool CheckBox::lChecked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
-void CheckBox::lChecked(bool on) { static_cast<QCheckBox*>(Widget())->setChecked(on); }
+bool CheckBox::lChecked() const { return static_cast<QCheckBox*>(widgetOf(this))->isChecked(); }
+void CheckBox::lChecked(bool on) { static_cast<QCheckBox*>(widgetOf(this))->setChecked(on); }
 
 // ---------------------------------------------------------------- ComboBox
 
-ComboBox::ComboBox(Control* parent) : Control(parent, parent, new detail::ComboWidget) {
-  auto* w = static_cast<QComboBox*>(Widget());
+ComboBox::ComboBox(Control* parent) : Control(parent, parent, toHandle(new detail::ComboWidget)) {
+  auto* w = static_cast<QComboBox*>(widgetOf(this));
   w->setEditable(false);
   QObject::connect(w, &QComboBox::activated, w, [this] {
     if (OnChange) OnChange(*this);
@@ -594,47 +603,47 @@ ComboBox::ComboBox(Control* parent) : Control(parent, parent, new detail::ComboW
 }
 
 void ComboBox::AddItem(std::string item) {
-  auto* w = static_cast<QComboBox*>(Widget());
+  auto* w = static_cast<QComboBox*>(widgetOf(this));
   w->addItem(toQString(item));
   // A list-only drop-down without a selection selects its first item.
   if (w->currentIndex() < 0) w->setCurrentIndex(0);
 }
 
 void ComboBox::SetItems(const std::vector<std::string>& items) {
-  static_cast<QComboBox*>(Widget())->clear();
+  static_cast<QComboBox*>(widgetOf(this))->clear();
   for (const auto& item : items) AddItem(item);
 }
 
 std::vector<std::string> ComboBox::aItems() const {
-  auto* w = static_cast<QComboBox*>(Widget());
+  auto* w = static_cast<QComboBox*>(widgetOf(this));
   std::vector<std::string> items;
   for (int i = 0; i < w->count(); ++i) items.push_back(fromQString(w->itemText(i)));
   return items;
 }
 
-int ComboBox::nIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex() + 1; }
-void ComboBox::nIndex(int index) { static_cast<QComboBox*>(Widget())->setCurrentIndex(index - 1); }
+int ComboBox::nIndex() const { return static_cast<QComboBox*>(widgetOf(this))->currentIndex() + 1; }
+void ComboBox::nIndex(int index) { static_cast<QComboBox*>(widgetOf(this))->setCurrentIndex(index - 1); }
 
 std::string ComboBox::cText() const {
-  return fromQString(static_cast<QComboBox*>(Widget())->currentText());
+  return fromQString(static_cast<QComboBox*>(widgetOf(this))->currentText());
 }
 
 void ComboBox::cText(std::string text) {
-  auto* w = static_cast<QComboBox*>(Widget());
+  auto* w = static_cast<QComboBox*>(widgetOf(this));
   const int i = w->findText(toQString(text));
   if (i >= 0) w->setCurrentIndex(i);
 }
 
 // ---------------------------------------------------------------- ProgressBar
 
-ProgressBar::ProgressBar(Control* parent) : Control(parent, parent, new detail::ProgressWidget) {
-  static_cast<QProgressBar*>(Widget())->setTextVisible(false);
+ProgressBar::ProgressBar(Control* parent) : Control(parent, parent, toHandle(new detail::ProgressWidget)) {
+  static_cast<QProgressBar*>(widgetOf(this))->setTextVisible(false);
 }
 
-void ProgressBar::SetRange(int min, int max) { static_cast<QProgressBar*>(Widget())->setRange(min, max); }
-int ProgressBar::nMin() const { return static_cast<QProgressBar*>(Widget())->minimum(); }
-int ProgressBar::nMax() const { return static_cast<QProgressBar*>(Widget())->maximum(); }
-int ProgressBar::nValue() const { return static_cast<QProgressBar*>(Widget())->value(); }
-void ProgressBar::nValue(int value) { static_cast<QProgressBar*>(Widget())->setValue(value); }
+void ProgressBar::SetRange(int min, int max) { static_cast<QProgressBar*>(widgetOf(this))->setRange(min, max); }
+int ProgressBar::nMin() const { return static_cast<QProgressBar*>(widgetOf(this))->minimum(); }
+int ProgressBar::nMax() const { return static_cast<QProgressBar*>(widgetOf(this))->maximum(); }
+int ProgressBar::nValue() const { return static_cast<QProgressBar*>(widgetOf(this))->value(); }
+void ProgressBar::nValue(int value) { static_cast<QProgressBar*>(widgetOf(this))->setValue(value); }
 
 }  // namespace kit

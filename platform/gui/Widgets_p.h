@@ -22,6 +22,17 @@
 
 #include "platform/gui/Component.h"
 
+namespace kit {
+
+// What the kit's own controls paint on: Qt's painter of the widget.
+class Painter {
+ public:
+  explicit Painter(QPainter& painter) : qt(painter) {}
+  QPainter& qt;
+};
+
+}  // namespace kit
+
 namespace kit::detail {
 
 // What a control keeps besides its widget.

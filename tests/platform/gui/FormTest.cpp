@@ -65,15 +65,15 @@ TEST_F(KitTest, FormsAndFontsScaleByTheWholePercentOfTheApplicationScale) {
 
     ScaledForm form;
     form.New();
-    EXPECT_EQ(form.Widget()->width(), px(724, c.factor));
-    EXPECT_EQ(form.Widget()->height(), px(491, c.factor));
+    EXPECT_EQ(kit::widgetOf(&form)->width(), px(724, c.factor));
+    EXPECT_EQ(kit::widgetOf(&form)->height(), px(491, c.factor));
     EXPECT_EQ(form.oLabel6->ActualBounds(),
               (kit::Rect{px(56, c.factor), px(432, c.factor), px(144, c.factor), px(20, c.factor)}));
     EXPECT_EQ(form.oPrecio->ActualBounds(),
               (kit::Rect{px(16, c.factor), px(36, c.factor), px(426, c.factor), px(70, c.factor)}));
-    EXPECT_DOUBLE_EQ(form.oLabel6->Widget()->font().pointSizeF(), 12 * c.factor);
-    EXPECT_DOUBLE_EQ(form.oPrecio->Widget()->font().pointSizeF(), 48 * c.factor);
-    EXPECT_TRUE(form.oLabel6->Widget()->font().bold());
+    EXPECT_DOUBLE_EQ(kit::widgetOf(form.oLabel6)->font().pointSizeF(), 12 * c.factor);
+    EXPECT_DOUBLE_EQ(kit::widgetOf(form.oPrecio)->font().pointSizeF(), 48 * c.factor);
+    EXPECT_TRUE(kit::widgetOf(form.oLabel6)->font().bold());
     EXPECT_EQ(kit::Rect({56, 432, 144, 20}), form.oLabel6->Bounds());
   }
 }
@@ -82,8 +82,8 @@ TEST_F(KitTest, WithoutAutomaticScalingNothingIsScaled) {
   kit::Application().nScale(203.7736);  // ignored while lAutoScale is off
   ScaledForm form;
   form.New();
-  EXPECT_EQ(form.Widget()->size(), QSize(724, 491));
-  EXPECT_DOUBLE_EQ(form.oLabel6->Widget()->font().pointSizeF(), 12);
+  EXPECT_EQ(kit::widgetOf(&form)->size(), QSize(724, 491));
+  EXPECT_DOUBLE_EQ(kit::widgetOf(form.oLabel6)->font().pointSizeF(), 12);
   // Switching it on starts from the screen's pixels per inch.
   kit::Application().lAutoScale(true);
   EXPECT_DOUBLE_EQ(kit::Application().nScale(), 100);
@@ -216,18 +216,18 @@ TEST_F(KitTest, AnchorsAndAlignmentHoldOnResizeAndMaximise) {
   form.Show();
   expectAnchored(form, 400, 300);
 
-  form.Widget()->resize(600, 450);
+  kit::widgetOf(&form)->resize(600, 450);
   QCoreApplication::processEvents();
   expectAnchored(form, 600, 450);
   EXPECT_GE(resized, 1);
 
-  form.Widget()->resize(300, 250);  // smaller than designed
+  kit::widgetOf(&form)->resize(300, 250);  // smaller than designed
   QCoreApplication::processEvents();
   expectAnchored(form, 300, 250);
 
-  form.Widget()->showMaximized();
-  ASSERT_TRUE(waitFor([&] { return form.Widget()->width() > 600; }));
-  expectAnchored(form, form.Widget()->width(), form.Widget()->height());
+  kit::widgetOf(&form)->showMaximized();
+  ASSERT_TRUE(waitFor([&] { return kit::widgetOf(&form)->width() > 600; }));
+  expectAnchored(form, kit::widgetOf(&form)->width(), kit::widgetOf(&form)->height());
 }
 
 TEST_F(KitTest, ControlsMadeBeforeTheirFormAndBoundsSetAfterwardsArePlacedAgain) {
@@ -243,14 +243,14 @@ TEST_F(KitTest, ControlsMadeBeforeTheirFormAndBoundsSetAfterwardsArePlacedAgain)
   form.Create();
   EXPECT_EQ(early->ActualBounds(), (kit::Rect{510, 405, 75, 30}));
   form.Show();
-  form.Widget()->resize(700, 500);
+  kit::widgetOf(&form)->resize(700, 500);
   QCoreApplication::processEvents();
   EXPECT_EQ(early->ActualBounds(), (kit::Rect{610, 455, 75, 30}));
 
   early->SetBounds(10, 10, 50, 20);
   EXPECT_EQ(early->ActualBounds(), (kit::Rect{15, 15, 75, 30}));
   form.SetClientSize(200, 100);
-  EXPECT_EQ(form.Widget()->size(), QSize(300, 150));
+  EXPECT_EQ(kit::widgetOf(&form)->size(), QSize(300, 150));
   EXPECT_EQ(form.Bounds(), (kit::Rect{form.Bounds().nLeft, form.Bounds().nTop, 216, 139}));
 }
 
@@ -522,7 +522,7 @@ TEST_F(KitTest, ImageBoxLoadsWhatItCanAndStaysEmptyOtherwise) {
   // Fitted: the 2:1 picture fills the box's width, centred in its height.
   image->cFileName(dir.file("foto.png"));
   form.Show();
-  const QImage shot = image->Widget()->grab().toImage();
+  const QImage shot = kit::widgetOf(image)->grab().toImage();
   EXPECT_EQ(shot.pixelColor(117, 135), QColor(Qt::red));
   EXPECT_EQ(shot.pixelColor(2, 135), QColor(Qt::red));
   EXPECT_NE(shot.pixelColor(117, 20), QColor(Qt::red));
@@ -553,12 +553,12 @@ TEST_F(KitTest, EditRaisesChangeWhenTypedAndNoneWhenAssignedFromCode) {
 
   edit->Value("");
   edit->SetFocus();
-  QTest::keyClicks(edit->Widget(), "C:\\x");
+  QTest::keyClicks(kit::widgetOf(edit), "C:\\x");
   EXPECT_EQ(changes, (std::vector<std::string>{"C", "C:", "C:\\", "C:\\x"}));
-  QTest::keyClick(edit->Widget(), Qt::Key_Backspace);
+  QTest::keyClick(kit::widgetOf(edit), Qt::Key_Backspace);
   EXPECT_EQ(changes.back(), "C:\\");
 
-  auto* button = edit->Widget()->findChild<QToolButton*>();
+  auto* button = kit::widgetOf(edit)->findChild<QToolButton*>();
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->isVisible());
   QTest::mouseClick(button, Qt::LeftButton);
@@ -634,9 +634,9 @@ TEST_F(KitTest, TheSmallerControlsOfTheLibrarysDialogs) {
 
   kit::ModalWatch watch([&](kit::ModalDialog& m) {
     d.upper->SetFocus();
-    QTest::keyClicks(d.upper->Widget(), "abc");
+    QTest::keyClicks(kit::widgetOf(d.upper), "abc");
     EXPECT_EQ(d.upper->Value(), "ABC");
-    QTest::mouseClick(d.check->Widget(), Qt::LeftButton, {}, QPoint(5, 10));
+    QTest::mouseClick(kit::widgetOf(d.check), Qt::LeftButton, {}, QPoint(5, 10));
     m.pressKey(kit::VK_RETURN);  // Enter in an edit presses the default button
   });
   EXPECT_EQ(d.ShowModal(), kit::mrOk);
