@@ -90,10 +90,10 @@ done < <(includes $(sources .) | grep -E ' platform/gui/(QtKit\.h|[^ ]*_p\.h)$')
 # glue, so that another implementation can stand behind them.
 kit_public=$(sources platform/gui | grep -E '\.h$' | grep -vE '^platform/gui/(QtKit\.h|[^/]*_p\.h)$')
 while IFS= read -r line; do
-  complain "${line%%:*}: a public header of the kit includes Qt"
+  complain "$(cut -d: -f1,2 <<<"$line"): a public header of the kit includes Qt"
 done < <(grep -HnE '^\s*#\s*include\s+<Q' $kit_public 2>/dev/null)
 while IFS= read -r line; do
-  complain "${line%%:*}: a public header of the kit names a Qt type"
+  complain "$(cut -d: -f1,2 <<<"$line"): a public header of the kit names a Qt type"
 done < <(grep -HnE '\bQ[A-Z][a-z][A-Za-z]*\b' $kit_public 2>/dev/null)
 while read -r where path; do
   complain "$where: a public header of the kit includes \"$path\""
