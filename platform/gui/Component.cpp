@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPointer>
 
 #include <algorithm>
@@ -158,48 +157,36 @@ void Component::markCreated() {
 namespace detail {
 
 
-void paintPane(QPainter& p, const QRect& r, Control& c) {
+void paintPane(Painter& p, const Rect& r, Control& c) {
   if (c.lTransparent()) return;
   const Color pane = c.nClrPane();
   const Color end = c.nClrPaneEnd();
   if (pane == CLR_NONE) return;
-  if (end == CLR_NONE || end == pane) {
-    p.fillRect(r, toQColor(pane));
-    return;
-  }
-  QLinearGradient g = c.nGradient() == Gradient::Vertical
-                          ? QLinearGradient(r.topLeft(), r.bottomLeft())
-                          : QLinearGradient(r.topLeft(), r.topRight());
-  g.setColorAt(0, toQColor(pane));
-  g.setColorAt(1, toQColor(end));
-  p.fillRect(r, g);
+  if (end == CLR_NONE || end == pane)
+    p.FillRect(r, pane);
+  else
+    p.FillGradient(r, pane, end, c.nGradient());
 }
 
-void paintBevel(QPainter& p, const QRect& r, BevelStyle style) {
-  if (style == BevelStyle::None || r.width() < 2 || r.height() < 2) return;
-  const QColor light(255, 255, 255), dark(160, 160, 160), frame(171, 173, 179);
-  const QRect e = r.adjusted(0, 0, -1, -1);
-  auto box = [&](const QColor& topLeft, const QColor& bottomRight) {
-    p.setPen(topLeft);
-    p.drawLine(e.topLeft(), e.topRight());
-    p.drawLine(e.topLeft(), e.bottomLeft());
-    p.setPen(bottomRight);
-    p.drawLine(e.bottomLeft(), e.bottomRight());
-    p.drawLine(e.topRight(), e.bottomRight());
+void paintBevel(Painter& p, const Rect& r, BevelStyle style) {
+  if (style == BevelStyle::None || r.nWidth < 2 || r.nHeight < 2) return;
+  const Color light = RGB(255, 255, 255), dark = RGB(160, 160, 160), frame = RGB(171, 173, 179);
+  // The inner edges, as the lines run through the outermost pixels.
+  const int left = r.nLeft, top = r.nTop, right = r.nLeft + r.nWidth - 2, bottom = r.nTop + r.nHeight - 2;
+  auto box = [&](Color topLeft, Color bottomRight) {
+    p.Line(left, top, right, top, topLeft);
+    p.Line(left, top, left, bottom, topLeft);
+    p.Line(left, bottom, right, bottom, bottomRight);
+    p.Line(right, top, right, bottom, bottomRight);
   };
   switch (style) {
     case BevelStyle::Lowered: box(dark, light); break;
     case BevelStyle::Raised: box(light, dark); break;
     case BevelStyle::Frame:
       box(dark, light);
-      p.setPen(light);
-      p.drawRect(e.adjusted(1, 1, -1, -1));
+      p.Frame({left + 1, top + 1, r.nWidth - 3, r.nHeight - 3}, light);
       break;
-    case BevelStyle::Win10:
-      p.setPen(frame);
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(e);
-      break;
+    case BevelStyle::Win10: p.Frame({left, top, r.nWidth - 1, r.nHeight - 1}, frame); break;
     case BevelStyle::None: break;
   }
 }
@@ -207,7 +194,7 @@ void paintBevel(QPainter& p, const QRect& r, BevelStyle style) {
 void PaneWidget::paintEvent(QPaintEvent*) {
   if (!control) return;
   QPainter qp(this);
-  Painter p(qp);
+  QtPainter p(qp, *this);
   control->kitPaintBackground(p);
   if (auto* bevel = dynamic_cast<Bevel*>(control)) bevel->kitPaintFrame(p);
 }
@@ -558,7 +545,7 @@ void Control::kitClicked() {
 }
 
 void Control::kitPaintBackground(Painter& painter) {
-  if (widgetOf(this)) detail::paintPane(painter.qt, widgetOf(this)->rect(), *this);
+  if (hWnd()) detail::paintPane(painter, painter.Area(), *this);
 }
 
 }  // namespace kit

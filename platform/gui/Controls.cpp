@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QKeySequence>
-#include <QPainterPath>
 #include <QValidator>
 
 #include <algorithm>
@@ -24,7 +23,7 @@ void LabelWidget::paintEvent(QPaintEvent*) {
   auto* label = dynamic_cast<Label*>(control);
   if (!label) return;
   QPainter qp(this);
-  Painter p(qp);
+  QtPainter p(qp, *this);
   label->kitPaintBackground(p);
   label->kitPaintText(p);
 }
@@ -32,7 +31,7 @@ void LabelWidget::paintEvent(QPaintEvent*) {
 void GroupBoxWidget::paintEvent(QPaintEvent*) {
   if (auto* box = dynamic_cast<GroupBox*>(control)) {
     QPainter qp(this);
-    Painter p(qp);
+    QtPainter p(qp, *this);
     box->kitPaint(p);
   }
 }
@@ -40,7 +39,7 @@ void GroupBoxWidget::paintEvent(QPaintEvent*) {
 void ImageWidget::paintEvent(QPaintEvent*) {
   if (auto* image = dynamic_cast<ImageBox*>(control)) {
     QPainter qp(this);
-    Painter p(qp);
+    QtPainter p(qp, *this);
     image->kitPaint(p);
   }
 }
@@ -82,12 +81,14 @@ EditWidget::EditWidget() {
 void GlassButtonWidget::paintEvent(QPaintEvent*) {
   if (auto* b = dynamic_cast<GlassButton*>(control)) {
     QPainter qp(this);
-    Painter p(qp);
-    b->kitPaint(p, underMouse(), isDown(), hasFocus());
+    QtPainter p(qp, *this);
+    b->kitPaint(p, underMouse(), isDown(), hasFocus(), isEnabled());
   }
 }
 
 }  // namespace detail
+
+using detail::qtAlign;
 
 namespace {
 
@@ -115,20 +116,6 @@ class EditResizeWatcher : public QObject {
   detail::EditWidget* edit_;
 };
 
-Qt::Alignment qtAlign(TextAlign h, VertAlign v) {
-  Qt::Alignment a;
-  switch (h) {
-    case TextAlign::Left: a = Qt::AlignLeft; break;
-    case TextAlign::Right: a = Qt::AlignRight; break;
-    case TextAlign::Center: a = Qt::AlignHCenter; break;
-  }
-  switch (v) {
-    case VertAlign::Top: a |= Qt::AlignTop; break;
-    case VertAlign::Center: a |= Qt::AlignVCenter; break;
-    case VertAlign::Bottom: a |= Qt::AlignBottom; break;
-  }
-  return a;
-}
 
 // A label's lines: a line break at the very end starts no further line.
 QString labelText(const std::string& text) {
@@ -200,16 +187,16 @@ void Label::adjustSize() {
   setActualSize(width, height, align_ == TextAlign::Right, align_ == TextAlign::Center);
 }
 
-void Label::kitPaintText(Painter& on) {
-  QPainter& painter = on.qt;
-  QWidget* w = widgetOf(this);
-  painter.setFont(w->font());
-  painter.setPen(toQColor(nClrText()));
-  int flags = static_cast<int>(qtAlign(align_, vertAlign_));
-  if (multiLine_) flags |= Qt::TextWordWrap;
-  painter.drawText(w->rect(), flags, labelText(text_));
+void Label::kitPaintText(Painter& p) {
+  // One line break at the end shows no empty line.
+  std::string_view text = text_;
+  if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n")
+    text.remove_suffix(2);
+  else if (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  p.Text(p.Area(), text, nClrText(), align_, vertAlign_, multiLine_ ? tfWordWrap : 0u);
   if (auto* banner = dynamic_cast<Banner*>(this); banner && banner->lBorder())
-    detail::paintBevel(painter, w->rect(), BevelStyle::Lowered);
+    detail::paintBevel(p, p.Area(), BevelStyle::Lowered);
 }
 
 // ---------------------------------------------------------------- Banner
@@ -241,10 +228,7 @@ void Bevel::nStyle(BevelStyle style) {
   if (widgetOf(this)) widgetOf(this)->update();
 }
 
-void Bevel::kitPaintFrame(Painter& on) {
-  QPainter& painter = on.qt;
-  detail::paintBevel(painter, widgetOf(this)->rect(), style_);
-}
+void Bevel::kitPaintFrame(Painter& p) { detail::paintBevel(p, p.Area(), style_); }
 
 Panel::Panel(Control* parent) : Bevel(parent) {
   nClrPane(clBtnFace);
@@ -308,23 +292,18 @@ void GroupBox::applyMargins() {
   relayout();
 }
 
-void GroupBox::kitPaint(Painter& on) {
-  QPainter& p = on.qt;
-  QWidget* w = widgetOf(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  kitPaintBackground(on);
-  const QRectF r = QRectF(w->rect()).adjusted(1, 1, -1, -1);
+void GroupBox::kitPaint(Painter& p) {
+  const Rect area = p.Area();
+  p.Antialias();
+  kitPaintBackground(p);
+  const RectF r = adjusted(toRectF(area), 1, 1, -1, -1);
   const double rx = scaled(roundWidth_) / 2.0, ry = scaled(roundHeight_) / 2.0;
-  p.setPen(outlined_ ? QPen(toQColor(pen_), 1.5) : QPen(Qt::NoPen));
-  p.setBrush(filled_ ? QBrush(toQColor(fill_)) : QBrush(Qt::NoBrush));
-  p.drawRoundedRect(r, rx, ry);
-  const int band = w->contentsMargins().top();
-  if (outlined_) p.drawLine(QPointF(r.left(), band - 0.5), QPointF(r.right(), band - 0.5));
-  p.setFont(w->font());
-  p.setPen(toQColor(ownTextColor() != CLR_NONE ? ownTextColor() : pen_));
-  const QRect title(8, 0, std::max(0, w->width() - 16), band);
-  p.drawText(title, static_cast<int>(qtAlign(titleAlign_, VertAlign::Center)) | Qt::TextSingleLine,
-             toDisplayText(text_));
+  p.RoundRect(r, rx, ry, outlined_, pen_, 1.5, filled_, fill_);
+  const int band = area.nHeight - nClientHeight();  // the top margin
+  if (outlined_) p.LineF(r.nLeft, band - 0.5, r.nLeft + r.nWidth, band - 0.5, pen_, 1.5);
+  const Rect title{8, 0, std::max(0, area.nWidth - 16), band};
+  p.Text(title, text_, ownTextColor() != CLR_NONE ? ownTextColor() : pen_, titleAlign_, VertAlign::Center,
+         tfSingleLine);
 }
 
 // ---------------------------------------------------------------- ImageBox
@@ -336,18 +315,18 @@ ImageBox::ImageBox(Control* parent) : Control(parent, parent, toHandle(new detai
 void ImageBox::cFileName(std::string fileName) {
   fileName_ = std::move(fileName);
   auto* w = static_cast<detail::ImageWidget*>(widgetOf(this));
-  w->picture = QPixmap();
+  w->picture.native().pixmap = QPixmap();
   if (!fileName_.empty()) {
     QImageReader reader(toLocalPath(fileName_));
     reader.setAutoTransform(true);
     const QImage image = reader.read();
-    if (!image.isNull()) w->picture = QPixmap::fromImage(image);
+    if (!image.isNull()) w->picture.native().pixmap = QPixmap::fromImage(image);
   }
   w->update();
 }
 
 bool ImageBox::lLoaded() const {
-  return !static_cast<detail::ImageWidget*>(widgetOf(this))->picture.isNull();
+  return !static_cast<detail::ImageWidget*>(widgetOf(this))->picture.IsNull();
 }
 
 void ImageBox::lAutoFit(bool on) {
@@ -365,31 +344,33 @@ void ImageBox::nBorderStyle(BevelStyle style) {
   widgetOf(this)->update();
 }
 
-void ImageBox::kitPaint(Painter& on) {
-  QPainter& p = on.qt;
-  auto* w = static_cast<detail::ImageWidget*>(widgetOf(this));
-  kitPaintBackground(on);
-  const QRect box = border_ == BevelStyle::None ? w->rect() : w->rect().adjusted(1, 1, -1, -1);
-  if (!w->picture.isNull() && !box.isEmpty()) {
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize pic = w->picture.size();
-    QRect target;
+void ImageBox::kitPaint(Painter& p) {
+  const Picture& picture = static_cast<detail::ImageWidget*>(widgetOf(this))->picture;
+  const Rect area = p.Area();
+  kitPaintBackground(p);
+  const Rect box = border_ == BevelStyle::None
+                       ? area
+                       : Rect{area.nLeft + 1, area.nTop + 1, area.nWidth - 2, area.nHeight - 2};
+  if (!picture.IsNull() && box.nWidth > 0 && box.nHeight > 0) {
+    const int pw = picture.nWidth(), ph = picture.nHeight();
+    Rect target;
     if (stretch_) {
       target = box;
     } else if (autoFit_) {
-      const QSize fitted = pic.scaled(box.size(), Qt::KeepAspectRatio);
-      target = QRect(box.x() + (box.width() - fitted.width()) / 2,
-                     box.y() + (box.height() - fitted.height()) / 2, fitted.width(),
-                     fitted.height());
+      // The largest size of the picture's proportions that fits the box.
+      int fw = box.nWidth, fh = box.nHeight;
+      const long long byHeight = static_cast<long long>(box.nHeight) * pw / ph;
+      if (byHeight <= box.nWidth)
+        fw = static_cast<int>(byHeight);
+      else
+        fh = static_cast<int>(static_cast<long long>(box.nWidth) * ph / pw);
+      target = {box.nLeft + (box.nWidth - fw) / 2, box.nTop + (box.nHeight - fh) / 2, fw, fh};
     } else {
-      target = QRect(box.topLeft(), pic);
+      target = {box.nLeft, box.nTop, pw, ph};
     }
-    p.save();
-    p.setClipRect(box);
-    p.drawPixmap(target, w->picture);
-    p.restore();
+    p.DrawPicture(picture, target, box);
   }
-  detail::paintBevel(p, w->rect(), border_);
+  detail::paintBevel(p, area, border_);
 }
 
 // ---------------------------------------------------------------- Edit
@@ -527,51 +508,33 @@ void GlassButton::lFlat(bool on) {
   widgetOf(this)->update();
 }
 
-void GlassButton::kitPaint(Painter& on, bool hover, bool down, bool focus) {
-  QPainter& p = on.qt;
-  QWidget* w = widgetOf(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF outer = QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QRectF inner = outer.adjusted(1, 1, -1, -1);
-  const double radius = std::min(6.0, outer.height() / 5.0);
-  auto mix = [](QColor a, QColor b, double t) {
-    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - t) + b.redF() * t),
-                            static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
-                            static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
-  };
-  QColor face = toQColor(face_);
+void GlassButton::kitPaint(Painter& p, bool hover, bool down, bool focus, bool enabled) {
+  p.Antialias();
+  const RectF outer = adjusted(toRectF(p.Area()), 0.5, 0.5, -0.5, -0.5);
+  const RectF inner = adjusted(outer, 1, 1, -1, -1);
+  const double radius = std::min(6.0, outer.nHeight / 5.0);
+  Shade face = toShade(face_);
   if (down)
-    face = mix(face, toQColor(glow_), 0.6);
+    face = mixShades(face, toShade(glow_), 0.6);
   else if (hover)
-    face = mix(face, toQColor(glow_), 0.35);
-  if (!w->isEnabled()) face = mix(face, QColor(200, 200, 200), 0.5);
+    face = mixShades(face, toShade(glow_), 0.35);
+  if (!enabled) face = mixShades(face, toShade(RGB(200, 200, 200)), 0.5);
 
-  QPainterPath path;
-  path.addRoundedRect(inner, radius, radius);
   if (flat_) {
-    p.fillPath(path, face);
+    p.FillRoundRect(inner, radius, face);
   } else {
-    QLinearGradient g(inner.topLeft(), inner.bottomLeft());
-    g.setColorAt(0, mix(face, toQColor(shine_), 0.45));
-    g.setColorAt(0.5, mix(face, toQColor(shine_), 0.15));
-    g.setColorAt(0.51, face);
-    g.setColorAt(1, mix(face, toQColor(glow_), hover || down ? 0.5 : 0.2));
-    p.fillPath(path, g);
+    p.FillRoundRectGradient(inner, radius,
+                            {{0, mixShades(face, toShade(shine_), 0.45)},
+                             {0.5, mixShades(face, toShade(shine_), 0.15)},
+                             {0.51, face},
+                             {1, mixShades(face, toShade(glow_), hover || down ? 0.5 : 0.2)}});
   }
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(toQColor(outer_), 1));
-  p.drawRoundedRect(outer, radius + 1, radius + 1);
-  p.setPen(QPen(toQColor(inner_), 1));
-  p.drawRoundedRect(inner, radius, radius);
-  if (focus) {
-    QPen dots(toQColor(nClrText()), 1, Qt::DotLine);
-    p.setPen(dots);
-    p.drawRoundedRect(inner.adjusted(3, 3, -3, -3), radius, radius);
-  }
-  p.setFont(w->font());
-  p.setPen(w->isEnabled() ? toQColor(nClrText()) : QColor(120, 120, 120));
-  const QRectF textRect = down ? inner.translated(1, 1) : inner;
-  p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, toDisplayText(text_));
+  p.RoundFrame(outer, radius + 1, outer_, false);
+  p.RoundFrame(inner, radius, inner_, false);
+  if (focus) p.RoundFrame(adjusted(inner, 3, 3, -3, -3), radius, nClrText(), true);
+  const RectF textRect = down ? adjusted(inner, 1, 1, 1, 1) : inner;
+  p.Text(textRect, text_, enabled ? nClrText() : RGB(120, 120, 120), TextAlign::Center, VertAlign::Center,
+         tfMnemonic);
 }
 
 Button::Button(Control* parent) : ButtonBase(parent, toHandle(new detail::PushButtonWidget)) {}
@@ -640,7 +603,9 @@ ProgressBar::ProgressBar(Control* parent) : Control(parent, parent, toHandle(new
   static_cast<QProgressBar*>(widgetOf(this))->setTextVisible(false);
 }
 
-void ProgressBar::SetRange(int min, int max) { static_cast<QProgressBar*>(widgetOf(this))->setRange(min, max); }
+void ProgressBar::SetRange(int min, int max) {
+  static_cast<QProgressBar*>(widgetOf(this))->setRange(min, max);
+}
 int ProgressBar::nMin() const { return static_cast<QProgressBar*>(widgetOf(this))->minimum(); }
 int ProgressBar::nMax() const { return static_cast<QProgressBar*>(widgetOf(this))->maximum(); }
 int ProgressBar::nValue() const { return static_cast<QProgressBar*>(widgetOf(this))->value(); }

@@ -233,7 +233,7 @@ class GlassButton : public ButtonBase {
   bool lFlat() const { return flat_; }
   void lFlat(bool on);
 
-  void kitPaint(Painter& painter, bool hover, bool down, bool focus);
+  void kitPaint(Painter& painter, bool hover, bool down, bool focus, bool enabled);
 
  private:
   Color face_ = RGB(32, 32, 32);
