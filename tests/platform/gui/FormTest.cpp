@@ -528,6 +528,68 @@ TEST_F(KitTest, ImageBoxLoadsWhatItCanAndStaysEmptyOtherwise) {
   EXPECT_NE(shot.pixelColor(117, 20), QColor(Qt::red));
 }
 
+// The edges of each bevel style, grabbed from the screen: Windows' 3D border
+// (light from the upper left when raised, from the lower right when
+// lowered), the frame's inner light line, and the flat Windows 10 border.
+// The last row and column stay the background, except Win10's outline.
+TEST_F(KitTest, BevelStylesDrawTheirEdges) {
+  const QColor light(255, 255, 255), dark(160, 160, 160), frame(171, 173, 179);
+  struct Case {
+    kit::BevelStyle style;
+    QColor top, left, bottom, right;
+    QColor insideTop;  // one pixel in from the top edge, at the middle
+    bool outerEdgeDrawn;
+  };
+  const QColor none;  // not looked at
+  const Case cases[] = {
+      {kit::BevelStyle::Lowered, dark, dark, light, light, none, false},
+      {kit::BevelStyle::Raised, light, light, dark, dark, none, false},
+      {kit::BevelStyle::Frame, dark, dark, light, light, light, false},
+      {kit::BevelStyle::Win10, frame, frame, frame, frame, none, true},
+  };
+  kit::Form form;
+  form.SetBounds(0, 0, 420, 160);
+  form.SetClientSize(404, 121);
+  form.nClrPane(kit::RGB(0, 0, 128));
+  form.Create();
+  std::vector<kit::Bevel*> bevels;
+  for (int i = 0; i < 4; ++i) {
+    auto* bevel = new kit::Bevel(&form);
+    bevel->SetBounds(10 + i * 96, 20, 80, 60);
+    bevel->nStyle(cases[i].style);
+    bevel->Create();
+    bevels.push_back(bevel);
+  }
+  form.Show();
+  const QImage shot = kit::widgetOf(&form)->grab().toImage();
+  const QColor background(0, 0, 128);
+  for (int i = 0; i < 4; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    const kit::Rect b = bevels[i]->ActualBounds();
+    const int midX = b.nLeft + b.nWidth / 2, midY = b.nTop + b.nHeight / 2;
+    const int right = b.nLeft + b.nWidth - 1, bottom = b.nTop + b.nHeight - 1;
+    if (c.outerEdgeDrawn) {
+      EXPECT_EQ(shot.pixelColor(midX, b.nTop), c.top);
+      EXPECT_EQ(shot.pixelColor(b.nLeft, midY), c.left);
+      EXPECT_EQ(shot.pixelColor(midX, bottom), c.bottom);
+      EXPECT_EQ(shot.pixelColor(right, midY), c.right);
+    } else {
+      EXPECT_EQ(shot.pixelColor(midX, b.nTop), c.top);
+      EXPECT_EQ(shot.pixelColor(b.nLeft, midY), c.left);
+      EXPECT_EQ(shot.pixelColor(midX, bottom - 1), c.bottom);
+      EXPECT_EQ(shot.pixelColor(right - 1, midY), c.right);
+      EXPECT_EQ(shot.pixelColor(midX, bottom), background);
+      EXPECT_EQ(shot.pixelColor(right, midY), background);
+    }
+    if (c.insideTop.isValid()) {
+      EXPECT_EQ(shot.pixelColor(midX, b.nTop + 1), c.insideTop);
+    }
+    // Nothing is painted inside a bevel without a pane colour.
+    EXPECT_EQ(shot.pixelColor(midX, midY), background);
+  }
+}
+
 // ------------------------------------------------------------------ edit
 
 TEST_F(KitTest, EditRaisesChangeWhenTypedAndNoneWhenAssignedFromCode) {
