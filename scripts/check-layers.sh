@@ -77,12 +77,27 @@ while IFS= read -r line; do
 done < <(grep -HnE '^\s*#\s*include\s+<Q' $(sources platform/core platform/table qTools/Source) 2>/dev/null |
   grep -vE '^qTools/Source/qSSL\.cpp:[0-9]+:\s*#\s*include\s+<Q(Dom|String|TextStream)')
 
-# Private headers of the window kit stay inside it (its own tests and those
-# of the library's dialogs, which drive the widgets, look in).
+# Private headers of the window kit stay inside it (the tests that drive its
+# widgets, and the tools that photograph them, look in).
 while read -r where path; do
-  [[ "$where" == platform/gui/* || "$where" == tests/platform/gui/* || "$where" == tests/qTools/gui/* ]] ||
-    complain "$where: \"$path\" is private to platform/gui"
+  case "$where" in
+    platform/gui/* | tests/platform/gui/* | tests/qTools/gui/* | tests/Quorel/app/* | tools/kioskshot/* | tools/qtools-gallery/*) ;;
+    *) complain "$where: \"$path\" is private to platform/gui" ;;
+  esac
 done < <(includes $(sources .) | grep -E ' platform/gui/(QtKit\.h|[^ ]*_p\.h)$')
+
+# The kit's public headers name no toolkit: no Qt header, nor its private
+# glue, so that another implementation can stand behind them.
+kit_public=$(sources platform/gui | grep -E '\.h$' | grep -vE '^platform/gui/(QtKit\.h|[^/]*_p\.h)$')
+while IFS= read -r line; do
+  complain "$(cut -d: -f1,2 <<<"$line"): a public header of the kit includes Qt"
+done < <(grep -HnE '^\s*#\s*include\s+<Q' $kit_public 2>/dev/null)
+while IFS= read -r line; do
+  complain "$(cut -d: -f1,2 <<<"$line"): a public header of the kit names a Qt type"
+done < <(grep -HnE '\bQ[A-Z][a-z][A-Za-z]*\b' $kit_public 2>/dev/null)
+while read -r where path; do
+  complain "$where: a public header of the kit includes \"$path\""
+done < <(includes $kit_public | grep -E ' platform/gui/(QtKit\.h|[^ ]*_p\.h)$')
 
 ((status)) || echo "layers: all includes rooted and in order"
 exit $status

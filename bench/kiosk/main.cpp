@@ -122,7 +122,7 @@ double processStart(const std::string& dir, const std::string& demo, int run) {
   return took;
 }
 
-void typeCode(QWidget* w, const std::string& code) {
+void typeCode(kit::WindowHandle w, const std::string& code) {
   for (const char c : code) {
     int vk = static_cast<unsigned char>(c);
     if (vk >= 'a' && vk <= 'z') vk -= 32;
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_kiosk: the kiosk did not start on %s\n", bulk.c_str());
     return 1;
   }
-  QWidget* w = kiosk->Widget();
+  const kit::WindowHandle w = kiosk->hWnd();
   std::vector<double> enter[2], core;
   std::size_t misses = 0;
   for (int round = 0; round < 2; ++round) {  // the second: the same codes again

@@ -146,8 +146,8 @@ class BrowseWidget : public KitWidget<QWidget> {
 
 namespace kit {
 
-ArrayBrowse::ArrayBrowse(Control* parent) : Control(parent, parent, new detail::BrowseWidget) {
-  w_ = static_cast<detail::BrowseWidget*>(Widget());
+ArrayBrowse::ArrayBrowse(Control* parent) : Control(parent, parent, toHandle(new detail::BrowseWidget)) {
+  w_ = static_cast<detail::BrowseWidget*>(widgetOf(this));
   model_ = new detail::BrowseModel;
   model_->setParent(w_);
   proxy_ = new detail::BrowseProxy;
@@ -355,11 +355,11 @@ int ArrayBrowse::nColumnsWidth() const {
   return static_cast<int>(std::lround(sum / ScaleFactor()));
 }
 
-QWidget* ArrayBrowse::View() const { return w_->view; }
+WindowHandle ArrayBrowse::View() const { return toHandle(w_->view); }
 
-QWidget* ArrayBrowse::FilterEdit(int column) const {
+WindowHandle ArrayBrowse::FilterEdit(int column) const {
   const auto c = static_cast<std::size_t>(column - 1);
-  return c < w_->filterEdits.size() ? w_->filterEdits[c] : nullptr;
+  return c < w_->filterEdits.size() ? toHandle(w_->filterEdits[c]) : nullptr;
 }
 
 void ArrayBrowse::created() {

@@ -86,8 +86,8 @@ class ArrayBrowse : public Control {
   std::function<void(ArrayBrowse& oSender)> OnDblClick;
 
   // For the kit and the tests: the view and the filter edits.
-  QWidget* View() const;
-  QWidget* FilterEdit(int column) const;
+  WindowHandle View() const;
+  WindowHandle FilterEdit(int column) const;
 
  protected:
   void created() override;

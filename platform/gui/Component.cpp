@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPointer>
 
 #include <algorithm>
@@ -158,68 +157,58 @@ void Component::markCreated() {
 namespace detail {
 
 
-void paintPane(QPainter& p, const QRect& r, Control& c) {
+void paintPane(Painter& p, const Rect& r, Control& c) {
   if (c.lTransparent()) return;
   const Color pane = c.nClrPane();
   const Color end = c.nClrPaneEnd();
   if (pane == CLR_NONE) return;
-  if (end == CLR_NONE || end == pane) {
-    p.fillRect(r, toQColor(pane));
-    return;
-  }
-  QLinearGradient g = c.nGradient() == Gradient::Vertical
-                          ? QLinearGradient(r.topLeft(), r.bottomLeft())
-                          : QLinearGradient(r.topLeft(), r.topRight());
-  g.setColorAt(0, toQColor(pane));
-  g.setColorAt(1, toQColor(end));
-  p.fillRect(r, g);
+  if (end == CLR_NONE || end == pane)
+    p.FillRect(r, pane);
+  else
+    p.FillGradient(r, pane, end, c.nGradient());
 }
 
-void paintBevel(QPainter& p, const QRect& r, BevelStyle style) {
-  if (style == BevelStyle::None || r.width() < 2 || r.height() < 2) return;
-  const QColor light(255, 255, 255), dark(160, 160, 160), frame(171, 173, 179);
-  const QRect e = r.adjusted(0, 0, -1, -1);
-  auto box = [&](const QColor& topLeft, const QColor& bottomRight) {
-    p.setPen(topLeft);
-    p.drawLine(e.topLeft(), e.topRight());
-    p.drawLine(e.topLeft(), e.bottomLeft());
-    p.setPen(bottomRight);
-    p.drawLine(e.bottomLeft(), e.bottomRight());
-    p.drawLine(e.topRight(), e.bottomRight());
+void paintBevel(Painter& p, const Rect& r, BevelStyle style) {
+  if (style == BevelStyle::None || r.nWidth < 2 || r.nHeight < 2) return;
+  const Color light = RGB(255, 255, 255), dark = RGB(160, 160, 160), frame = RGB(171, 173, 179);
+  // The inner edges, as the lines run through the outermost pixels.
+  const int left = r.nLeft, top = r.nTop, right = r.nLeft + r.nWidth - 2, bottom = r.nTop + r.nHeight - 2;
+  auto box = [&](Color topLeft, Color bottomRight) {
+    p.Line(left, top, right, top, topLeft);
+    p.Line(left, top, left, bottom, topLeft);
+    p.Line(left, bottom, right, bottom, bottomRight);
+    p.Line(right, top, right, bottom, bottomRight);
   };
   switch (style) {
     case BevelStyle::Lowered: box(dark, light); break;
     case BevelStyle::Raised: box(light, dark); break;
     case BevelStyle::Frame:
       box(dark, light);
-      p.setPen(light);
-      p.drawRect(e.adjusted(1, 1, -1, -1));
+      p.Frame({left + 1, top + 1, r.nWidth - 3, r.nHeight - 3}, light);
       break;
-    case BevelStyle::Win10:
-      p.setPen(frame);
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(e);
-      break;
+    case BevelStyle::Win10: p.Frame({left, top, r.nWidth - 1, r.nHeight - 1}, frame); break;
     case BevelStyle::None: break;
   }
 }
 
 void PaneWidget::paintEvent(QPaintEvent*) {
   if (!control) return;
-  QPainter p(this);
+  QPainter qp(this);
+  QtPainter p(qp, *this);
   control->kitPaintBackground(p);
   if (auto* bevel = dynamic_cast<Bevel*>(control)) bevel->kitPaintFrame(p);
 }
 
 }  // namespace detail
 
-Control::Control(Component* owner, Control* parent, QWidget* widget)
+Control::Control(Component* owner, Control* parent, WindowHandle handle)
     : Component(owner), parent_(parent), s_(std::make_unique<detail::ControlState>()) {
   detail::ensureQt();
+  QWidget* widget = toQWidget(handle);
   s_->widget = widget;
   if (auto* link = dynamic_cast<detail::ControlLink*>(widget)) link->control = this;
   if (parent_) {
-    widget->setParent(parent_->Widget());
+    widget->setParent(widgetOf(parent_));
     parent_->s_->children.push_back(this);
   }
   widget->hide();
@@ -237,7 +226,9 @@ Control::~Control() {
   }
 }
 
-QWidget* Control::Widget() const { return s_->widget.data(); }
+WindowHandle Control::hWnd() const { return toHandle(s_->widget.data()); }
+
+QWidget* widgetOf(const Control* control) { return control ? toQWidget(control->hWnd()) : nullptr; }
 
 std::vector<Control*> Control::aControls() const { return s_->children; }
 
@@ -264,7 +255,7 @@ void Control::SetBounds(int left, int top, int width, int height) {
 }
 
 Rect Control::BoundsInWindow() const {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (!lCreated() || !w) return s_->design;
   const double f = ScaleFactor();
   const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
@@ -273,9 +264,9 @@ Rect Control::BoundsInWindow() const {
 }
 
 Rect Control::Bounds() const {
-  if (!lCreated() || !Widget()) return s_->design;
+  if (!lCreated() || !widgetOf(this)) return s_->design;
   const double f = ScaleFactor();
-  const QRect g = Widget()->geometry();
+  const QRect g = widgetOf(this)->geometry();
   auto back = [f](int v) { return static_cast<int>(std::lround(v / f)); };
   if (const auto* form = dynamic_cast<const Form*>(this)) {
     // A form's bounds are those of its window, frame included.
@@ -283,7 +274,7 @@ Rect Control::Bounds() const {
     return {back(g.x()), back(g.y()), back(g.width()) + fw, back(g.height()) + fh};
   }
   QPoint origin;
-  if (parent_ && parent_->Widget()) origin = parent_->Widget()->contentsRect().topLeft();
+  if (parent_ && widgetOf(parent_)) origin = widgetOf(parent_)->contentsRect().topLeft();
   const Rect actual{g.x() - origin.x(), g.y() - origin.y(), g.width(), g.height()};
   // Where the control still stands as designed, the design values (scaling
   // rounds, and back again it would not always give them).
@@ -294,13 +285,13 @@ Rect Control::Bounds() const {
 }
 
 Rect Control::ActualBounds() const {
-  if (!Widget()) return {};
-  const QRect g = Widget()->geometry();
+  if (!widgetOf(this)) return {};
+  const QRect g = widgetOf(this)->geometry();
   return {g.x(), g.y(), g.width(), g.height()};
 }
 
-int Control::nClientWidth() const { return Widget() ? Widget()->contentsRect().width() : 0; }
-int Control::nClientHeight() const { return Widget() ? Widget()->contentsRect().height() : 0; }
+int Control::nClientWidth() const { return widgetOf(this) ? widgetOf(this)->contentsRect().width() : 0; }
+int Control::nClientHeight() const { return widgetOf(this) ? widgetOf(this)->contentsRect().height() : 0; }
 
 int Control::nAnchors() const { return s_->anchors; }
 
@@ -330,14 +321,14 @@ void Control::oFont(Font font) {
 bool Control::HasOwnFont() const { return s_->font.has_value(); }
 
 void Control::applyFont() {
-  if (!Widget()) return;
-  if (s_->font) Widget()->setFont(toQFont(*s_->font, FontScaleFactor()));
+  if (!widgetOf(this)) return;
+  if (s_->font) widgetOf(this)->setFont(toQFont(*s_->font, FontScaleFactor()));
   fontApplied();
 }
 
 Color Control::nClrText() const {
   if (s_->clrText != CLR_NONE) return s_->clrText;
-  return Widget() ? fromQColor(Widget()->palette().color(QPalette::WindowText)) : clWindowText;
+  return widgetOf(this) ? fromQColor(widgetOf(this)->palette().color(QPalette::WindowText)) : clWindowText;
 }
 
 Color Control::ownTextColor() const { return s_->clrText; }
@@ -360,16 +351,16 @@ void Control::nClrPaneEnd(Color color) {
 Gradient Control::nGradient() const { return s_->gradient; }
 void Control::nGradient(Gradient direction) {
   s_->gradient = direction;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 bool Control::lTransparent() const { return s_->transparent; }
 void Control::lTransparent(bool transparent) {
   s_->transparent = transparent;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Control::colorsApplied() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (!w) return;
   if (s_->clrText != CLR_NONE) {
     QPalette pal = w->palette();
@@ -386,8 +377,8 @@ bool Control::lVisible() const { return s_->visible; }
 
 void Control::lVisible(bool visible) {
   s_->visible = visible;
-  if (lCreated() && Widget()) {
-    Widget()->setVisible(visible);
+  if (lCreated() && widgetOf(this)) {
+    widgetOf(this)->setVisible(visible);
     if (parent_) parent_->relayout();
   }
 }
@@ -395,19 +386,19 @@ void Control::lVisible(bool visible) {
 bool Control::lEnabled() const { return s_->enabled; }
 void Control::lEnabled(bool enabled) {
   s_->enabled = enabled;
-  if (Widget()) Widget()->setEnabled(enabled);
+  if (widgetOf(this)) widgetOf(this)->setEnabled(enabled);
 }
 
 bool Control::lTabStop() const { return s_->tabStop; }
 void Control::lTabStop(bool tabStop) {
   s_->tabStop = tabStop;
-  if (lCreated() && Widget() && !tabStop) Widget()->setFocusPolicy(Qt::NoFocus);
+  if (lCreated() && widgetOf(this) && !tabStop) widgetOf(this)->setFocusPolicy(Qt::NoFocus);
 }
 
 const std::string& Control::cToolTip() const { return s_->toolTip; }
 void Control::cToolTip(std::string tip) {
   s_->toolTip = std::move(tip);
-  if (Widget()) Widget()->setToolTip(toQString(s_->toolTip));
+  if (widgetOf(this)) widgetOf(this)->setToolTip(toQString(s_->toolTip));
 }
 
 std::string Control::cText() const { return text_; }
@@ -415,22 +406,22 @@ std::string Control::cText() const { return text_; }
 // One setter for every control: each shows its text in textApplied().
 void Control::cText(std::string text) {
   text_ = std::move(text);
-  if (Widget()) textApplied();
+  if (widgetOf(this)) textApplied();
 }
 
 void Control::SetFocus() {
-  if (Widget()) Widget()->setFocus(Qt::OtherFocusReason);
+  if (widgetOf(this)) widgetOf(this)->setFocus(Qt::OtherFocusReason);
 }
 
-bool Control::HasFocus() const { return Widget() && Widget()->hasFocus(); }
+bool Control::HasFocus() const { return widgetOf(this) && widgetOf(this)->hasFocus(); }
 
 void Control::Refresh() {
-  if (Widget()) Widget()->repaint();
+  if (widgetOf(this)) widgetOf(this)->repaint();
 }
 
 void Control::Create() {
   if (lCreated()) return;
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   applyFont();
   colorsApplied();
   w->setEnabled(s_->enabled);
@@ -450,14 +441,14 @@ void Control::applyGeometry() {
     return;
   }
   QPoint origin;
-  if (parent_ && parent_->Widget()) origin = parent_->Widget()->contentsRect().topLeft();
+  if (parent_ && widgetOf(parent_)) origin = widgetOf(parent_)->contentsRect().topLeft();
   setActualGeometry(origin.x() + scaled(s_->design.nLeft), origin.y() + scaled(s_->design.nTop),
                     scaled(s_->design.nWidth), scaled(s_->design.nHeight), true);
   if (parent_ && s_->align != Align::None) parent_->relayout();
 }
 
 void Control::setActualGeometry(int x, int y, int w, int h, bool record) {
-  QWidget* widget = Widget();
+  QWidget* widget = widgetOf(this);
   if (!widget) return;
   const QRect old = widget->geometry();
   widget->setGeometry(x, y, std::max(0, w), std::max(0, h));
@@ -466,7 +457,7 @@ void Control::setActualGeometry(int x, int y, int w, int h, bool record) {
 }
 
 void Control::setActualSize(int width, int height, bool keepRight, bool keepCenter) {
-  QWidget* widget = Widget();
+  QWidget* widget = widgetOf(this);
   if (!widget) return;
   QRect g = widget->geometry();
   int x = g.x();
@@ -476,14 +467,14 @@ void Control::setActualSize(int width, int height, bool keepRight, bool keepCent
 }
 
 void Control::recordAnchorBase() {
-  if (!Widget() || !parent_ || !parent_->Widget()) return;
-  s_->base = Widget()->geometry();
-  s_->parentBase = parent_->Widget()->contentsRect().size();
+  if (!widgetOf(this) || !parent_ || !widgetOf(parent_)) return;
+  s_->base = widgetOf(this)->geometry();
+  s_->parentBase = widgetOf(parent_)->contentsRect().size();
   s_->haveBase = true;
 }
 
 void Control::relayout() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (!w || s_->inRelayout) return;
   s_->inRelayout = true;
   const QRect client = w->contentsRect();
@@ -493,8 +484,8 @@ void Control::relayout() {
     c->setActualGeometry(x, y, cw, ch, false);
   };
   for (Control* c : s_->children) {
-    if (!c->lCreated() || !c->s_->visible || !c->Widget()) continue;
-    const QSize size = c->Widget()->size();
+    if (!c->lCreated() || !c->s_->visible || !widgetOf(c)) continue;
+    const QSize size = widgetOf(c)->size();
     switch (c->s_->align) {
       case Align::Top:
         place(c, left, top, right - left, size.height());
@@ -516,7 +507,7 @@ void Control::relayout() {
     }
   }
   for (Control* c : s_->children) {
-    if (!c->lCreated() || !c->Widget()) continue;
+    if (!c->lCreated() || !widgetOf(c)) continue;
     if (c->s_->align == Align::Client) {
       if (c->s_->visible) place(c, left, top, right - left, bottom - top);
       continue;
@@ -553,8 +544,8 @@ void Control::kitClicked() {
   if (OnClick) OnClick(*this);
 }
 
-void Control::kitPaintBackground(QPainter& painter) {
-  if (Widget()) detail::paintPane(painter, Widget()->rect(), *this);
+void Control::kitPaintBackground(Painter& painter) {
+  if (hWnd()) detail::paintPane(painter, painter.Area(), *this);
 }
 
 }  // namespace kit

@@ -22,13 +22,11 @@
 #include "platform/gui/GuiTypes.h"
 #include "platform/core/Value.h"
 
-class QPainter;
-class QWidget;
-
 namespace kit {
 
 class Form;
 class Control;
+class Painter;
 
 // A handler that calls obj->method(args...).
 template <class T, class R, class... A>
@@ -147,8 +145,9 @@ class Control : public Component {
   // Left mouse button released over the control.
   std::function<void(Control& oSender)> OnClick;
 
-  // The Qt widget behind the control (for the kit, library dialogs and tests).
-  QWidget* Widget() const;
+  // The system's window behind the control (the kit's glue turns it into
+  // the toolkit's widget for the kit, library dialogs and tests).
+  WindowHandle hWnd() const;
   // Scale factors of the control's form (those of the application before the
   // form exists).
   double ScaleFactor() const;
@@ -157,12 +156,12 @@ class Control : public Component {
   // For the kit's widgets.
   void kitResized();
   void kitClicked();
-  void kitPaintBackground(QPainter& painter);
+  void kitPaintBackground(Painter& painter);
   void relayout();
 
  protected:
-  // widget: the control's Qt widget; the control takes it over.
-  Control(Component* owner, Control* parent, QWidget* widget);
+  // widget: the control's window; the control takes it over.
+  Control(Component* owner, Control* parent, WindowHandle widget);
 
   // Hooks for the controls. textApplied: text_ has changed (also before the
   // control is created, and once more when it is).

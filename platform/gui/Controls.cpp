@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QKeySequence>
-#include <QPainterPath>
 #include <QValidator>
 
 #include <algorithm>
@@ -23,21 +22,24 @@ namespace detail {
 void LabelWidget::paintEvent(QPaintEvent*) {
   auto* label = dynamic_cast<Label*>(control);
   if (!label) return;
-  QPainter p(this);
+  QPainter qp(this);
+  QtPainter p(qp, *this);
   label->kitPaintBackground(p);
   label->kitPaintText(p);
 }
 
 void GroupBoxWidget::paintEvent(QPaintEvent*) {
   if (auto* box = dynamic_cast<GroupBox*>(control)) {
-    QPainter p(this);
+    QPainter qp(this);
+    QtPainter p(qp, *this);
     box->kitPaint(p);
   }
 }
 
 void ImageWidget::paintEvent(QPaintEvent*) {
   if (auto* image = dynamic_cast<ImageBox*>(control)) {
-    QPainter p(this);
+    QPainter qp(this);
+    QtPainter p(qp, *this);
     image->kitPaint(p);
   }
 }
@@ -78,12 +80,15 @@ EditWidget::EditWidget() {
 
 void GlassButtonWidget::paintEvent(QPaintEvent*) {
   if (auto* b = dynamic_cast<GlassButton*>(control)) {
-    QPainter p(this);
-    b->kitPaint(p, underMouse(), isDown(), hasFocus());
+    QPainter qp(this);
+    QtPainter p(qp, *this);
+    b->kitPaint(p, underMouse(), isDown(), hasFocus(), isEnabled());
   }
 }
 
 }  // namespace detail
+
+using detail::qtAlign;
 
 namespace {
 
@@ -111,20 +116,6 @@ class EditResizeWatcher : public QObject {
   detail::EditWidget* edit_;
 };
 
-Qt::Alignment qtAlign(TextAlign h, VertAlign v) {
-  Qt::Alignment a;
-  switch (h) {
-    case TextAlign::Left: a = Qt::AlignLeft; break;
-    case TextAlign::Right: a = Qt::AlignRight; break;
-    case TextAlign::Center: a = Qt::AlignHCenter; break;
-  }
-  switch (v) {
-    case VertAlign::Top: a |= Qt::AlignTop; break;
-    case VertAlign::Center: a |= Qt::AlignVCenter; break;
-    case VertAlign::Bottom: a |= Qt::AlignBottom; break;
-  }
-  return a;
-}
 
 // A label's lines: a line break at the very end starts no further line.
 QString labelText(const std::string& text) {
@@ -137,20 +128,20 @@ QString labelText(const std::string& text) {
 
 // ---------------------------------------------------------------- Label
 
-Label::Label(Control* parent) : Label(parent, new detail::LabelWidget) {}
+Label::Label(Control* parent) : Label(parent, toHandle(new detail::LabelWidget)) {}
 
-Label::Label(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
+Label::Label(Control* parent, WindowHandle widget) : Control(parent, parent, widget) {
   lTransparent(true);
 }
 
 void Label::nAlignment(TextAlign align) {
   align_ = align;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Label::nVertAlign(VertAlign align) {
   vertAlign_ = align;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Label::lAutoSize(bool on) {
@@ -161,12 +152,12 @@ void Label::lAutoSize(bool on) {
 void Label::lMultiLine(bool on) {
   multiLine_ = on;
   if (lCreated()) adjustSize();
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Label::textApplied() {
   if (lCreated()) adjustSize();
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void Label::fontApplied() {
@@ -176,7 +167,7 @@ void Label::fontApplied() {
 void Label::created() { adjustSize(); }
 
 void Label::adjustSize() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (!autoSize_ || !w) return;
   const QFontMetrics fm(w->font());
   const QString text = labelText(text_);
@@ -196,15 +187,16 @@ void Label::adjustSize() {
   setActualSize(width, height, align_ == TextAlign::Right, align_ == TextAlign::Center);
 }
 
-void Label::kitPaintText(QPainter& painter) {
-  QWidget* w = Widget();
-  painter.setFont(w->font());
-  painter.setPen(toQColor(nClrText()));
-  int flags = static_cast<int>(qtAlign(align_, vertAlign_));
-  if (multiLine_) flags |= Qt::TextWordWrap;
-  painter.drawText(w->rect(), flags, labelText(text_));
+void Label::kitPaintText(Painter& p) {
+  // One line break at the end shows no empty line.
+  std::string_view text = text_;
+  if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n")
+    text.remove_suffix(2);
+  else if (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  p.Text(p.Area(), text, nClrText(), align_, vertAlign_, multiLine_ ? tfWordWrap : 0u);
   if (auto* banner = dynamic_cast<Banner*>(this); banner && banner->lBorder())
-    detail::paintBevel(painter, w->rect(), BevelStyle::Lowered);
+    detail::paintBevel(p, p.Area(), BevelStyle::Lowered);
 }
 
 // ---------------------------------------------------------------- Banner
@@ -220,25 +212,23 @@ Banner::Banner(Control* parent) : Label(parent) {
 
 void Banner::lBorder(bool on) {
   border_ = on;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 // ---------------------------------------------------------------- Bevel, Panel
 
-Bevel::Bevel(Control* parent) : Bevel(parent, new detail::PaneWidget) {}
+Bevel::Bevel(Control* parent) : Bevel(parent, toHandle(new detail::PaneWidget)) {}
 
-Bevel::Bevel(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
+Bevel::Bevel(Control* parent, WindowHandle widget) : Control(parent, parent, widget) {
   nClrPane(CLR_NONE);
 }
 
 void Bevel::nStyle(BevelStyle style) {
   style_ = style;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
-void Bevel::kitPaintFrame(QPainter& painter) {
-  detail::paintBevel(painter, Widget()->rect(), style_);
-}
+void Bevel::kitPaintFrame(Painter& p) { detail::paintBevel(p, p.Area(), style_); }
 
 Panel::Panel(Control* parent) : Bevel(parent) {
   nClrPane(clBtnFace);
@@ -247,15 +237,15 @@ Panel::Panel(Control* parent) : Bevel(parent) {
 
 // ---------------------------------------------------------------- GroupBox
 
-GroupBox::GroupBox(Control* parent) : Control(parent, parent, new detail::GroupBoxWidget) {
+GroupBox::GroupBox(Control* parent) : Control(parent, parent, toHandle(new detail::GroupBoxWidget)) {
   nClrPane(CLR_NONE);
 }
 
-void GroupBox::textApplied() { Widget()->update(); }
+void GroupBox::textApplied() { widgetOf(this)->update(); }
 
 void GroupBox::nTitleAlign(TextAlign align) {
   titleAlign_ = align;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::nFrameSize(int pixels) {
@@ -266,27 +256,27 @@ void GroupBox::nFrameSize(int pixels) {
 void GroupBox::SetRound(int width, int height) {
   roundWidth_ = width;
   roundHeight_ = height;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::lFrameOutlined(bool on) {
   outlined_ = on;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::lFrameFilled(bool on) {
   filled_ = on;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::nClrFramePen(Color color) {
   pen_ = color;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::nClrFrameFill(Color color) {
   fill_ = color;
-  if (Widget()) Widget()->update();
+  if (widgetOf(this)) widgetOf(this)->update();
 }
 
 void GroupBox::fontApplied() {
@@ -296,98 +286,97 @@ void GroupBox::fontApplied() {
 void GroupBox::created() { applyMargins(); }
 
 void GroupBox::applyMargins() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   const int band = frameSize_ > 0 ? scaled(frameSize_) : QFontMetrics(w->font()).height() + 6;
   w->setContentsMargins(0, band, 0, 0);
   relayout();
 }
 
-void GroupBox::kitPaint(QPainter& p) {
-  QWidget* w = Widget();
-  p.setRenderHint(QPainter::Antialiasing);
+void GroupBox::kitPaint(Painter& p) {
+  const Rect area = p.Area();
+  p.Antialias();
   kitPaintBackground(p);
-  const QRectF r = QRectF(w->rect()).adjusted(1, 1, -1, -1);
+  const RectF r = adjusted(toRectF(area), 1, 1, -1, -1);
   const double rx = scaled(roundWidth_) / 2.0, ry = scaled(roundHeight_) / 2.0;
-  p.setPen(outlined_ ? QPen(toQColor(pen_), 1.5) : QPen(Qt::NoPen));
-  p.setBrush(filled_ ? QBrush(toQColor(fill_)) : QBrush(Qt::NoBrush));
-  p.drawRoundedRect(r, rx, ry);
-  const int band = w->contentsMargins().top();
-  if (outlined_) p.drawLine(QPointF(r.left(), band - 0.5), QPointF(r.right(), band - 0.5));
-  p.setFont(w->font());
-  p.setPen(toQColor(ownTextColor() != CLR_NONE ? ownTextColor() : pen_));
-  const QRect title(8, 0, std::max(0, w->width() - 16), band);
-  p.drawText(title, static_cast<int>(qtAlign(titleAlign_, VertAlign::Center)) | Qt::TextSingleLine,
-             toDisplayText(text_));
+  p.RoundRect(r, rx, ry, outlined_, pen_, 1.5, filled_, fill_);
+  const int band = area.nHeight - nClientHeight();  // the top margin
+  if (outlined_) p.LineF(r.nLeft, band - 0.5, r.nLeft + r.nWidth, band - 0.5, pen_, 1.5);
+  const Rect title{8, 0, std::max(0, area.nWidth - 16), band};
+  p.Text(title, text_, ownTextColor() != CLR_NONE ? ownTextColor() : pen_, titleAlign_, VertAlign::Center,
+         tfSingleLine);
 }
 
 // ---------------------------------------------------------------- ImageBox
 
-ImageBox::ImageBox(Control* parent) : Control(parent, parent, new detail::ImageWidget) {
+ImageBox::ImageBox(Control* parent) : Control(parent, parent, toHandle(new detail::ImageWidget)) {
   nClrPane(CLR_NONE);
 }
 
 void ImageBox::cFileName(std::string fileName) {
   fileName_ = std::move(fileName);
-  auto* w = static_cast<detail::ImageWidget*>(Widget());
-  w->picture = QPixmap();
+  auto* w = static_cast<detail::ImageWidget*>(widgetOf(this));
+  w->picture.native().pixmap = QPixmap();
   if (!fileName_.empty()) {
     QImageReader reader(toLocalPath(fileName_));
     reader.setAutoTransform(true);
     const QImage image = reader.read();
-    if (!image.isNull()) w->picture = QPixmap::fromImage(image);
+    if (!image.isNull()) w->picture.native().pixmap = QPixmap::fromImage(image);
   }
   w->update();
 }
 
 bool ImageBox::lLoaded() const {
-  return !static_cast<detail::ImageWidget*>(Widget())->picture.isNull();
+  return !static_cast<detail::ImageWidget*>(widgetOf(this))->picture.IsNull();
 }
 
 void ImageBox::lAutoFit(bool on) {
   autoFit_ = on;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 
 void ImageBox::lStretch(bool on) {
   stretch_ = on;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 
 void ImageBox::nBorderStyle(BevelStyle style) {
   border_ = style;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 
-void ImageBox::kitPaint(QPainter& p) {
-  auto* w = static_cast<detail::ImageWidget*>(Widget());
+void ImageBox::kitPaint(Painter& p) {
+  const Picture& picture = static_cast<detail::ImageWidget*>(widgetOf(this))->picture;
+  const Rect area = p.Area();
   kitPaintBackground(p);
-  const QRect box = border_ == BevelStyle::None ? w->rect() : w->rect().adjusted(1, 1, -1, -1);
-  if (!w->picture.isNull() && !box.isEmpty()) {
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize pic = w->picture.size();
-    QRect target;
+  const Rect box = border_ == BevelStyle::None
+                       ? area
+                       : Rect{area.nLeft + 1, area.nTop + 1, area.nWidth - 2, area.nHeight - 2};
+  if (!picture.IsNull() && box.nWidth > 0 && box.nHeight > 0) {
+    const int pw = picture.nWidth(), ph = picture.nHeight();
+    Rect target;
     if (stretch_) {
       target = box;
     } else if (autoFit_) {
-      const QSize fitted = pic.scaled(box.size(), Qt::KeepAspectRatio);
-      target = QRect(box.x() + (box.width() - fitted.width()) / 2,
-                     box.y() + (box.height() - fitted.height()) / 2, fitted.width(),
-                     fitted.height());
+      // The largest size of the picture's proportions that fits the box.
+      int fw = box.nWidth, fh = box.nHeight;
+      const long long byHeight = static_cast<long long>(box.nHeight) * pw / ph;
+      if (byHeight <= box.nWidth)
+        fw = static_cast<int>(byHeight);
+      else
+        fh = static_cast<int>(static_cast<long long>(box.nWidth) * ph / pw);
+      target = {box.nLeft + (box.nWidth - fw) / 2, box.nTop + (box.nHeight - fh) / 2, fw, fh};
     } else {
-      target = QRect(box.topLeft(), pic);
+      target = {box.nLeft, box.nTop, pw, ph};
     }
-    p.save();
-    p.setClipRect(box);
-    p.drawPixmap(target, w->picture);
-    p.restore();
+    p.DrawPicture(picture, target, box);
   }
-  detail::paintBevel(p, w->rect(), border_);
+  detail::paintBevel(p, area, border_);
 }
 
 // ---------------------------------------------------------------- Edit
 
-Edit::Edit(Control* parent) : Control(parent, parent, new detail::EditWidget) {
-  auto* w = static_cast<detail::EditWidget*>(Widget());
+Edit::Edit(Control* parent) : Control(parent, parent, toHandle(new detail::EditWidget)) {
+  auto* w = static_cast<detail::EditWidget*>(widgetOf(this));
   new EditResizeWatcher(w);
   QObject::connect(w, &QLineEdit::textEdited, w, [this] { kitEdited(); });
   QObject::connect(w->button, &QToolButton::clicked, w, [this, w] {
@@ -397,51 +386,51 @@ Edit::Edit(Control* parent) : Control(parent, parent, new detail::EditWidget) {
 }
 
 std::string Edit::Value() const {
-  return fromQString(static_cast<QLineEdit*>(Widget())->text());
+  return fromQString(static_cast<QLineEdit*>(widgetOf(this))->text());
 }
 
 void Edit::Value(std::string value) {
   // setText() raises no textEdited: code changes are not the operator's.
-  static_cast<QLineEdit*>(Widget())->setText(toQString(rtrimmed(value)));
+  static_cast<QLineEdit*>(widgetOf(this))->setText(toQString(rtrimmed(value)));
 }
 
 void Edit::lButton(bool on) {
   button_ = on;
-  auto* w = static_cast<detail::EditWidget*>(Widget());
+  auto* w = static_cast<detail::EditWidget*>(widgetOf(this));
   w->button->setVisible(on);
   placeButton();
 }
 
 void Edit::placeButton() {
-  auto* w = static_cast<detail::EditWidget*>(Widget());
+  auto* w = static_cast<detail::EditWidget*>(widgetOf(this));
   QResizeEvent e(w->size(), w->size());
   QCoreApplication::sendEvent(w, &e);
 }
 
-bool Edit::lReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
-void Edit::lReadOnly(bool on) { static_cast<QLineEdit*>(Widget())->setReadOnly(on); }
+bool Edit::lReadOnly() const { return static_cast<QLineEdit*>(widgetOf(this))->isReadOnly(); }
+void Edit::lReadOnly(bool on) { static_cast<QLineEdit*>(widgetOf(this))->setReadOnly(on); }
 
 bool Edit::lPassword() const {
-  return static_cast<QLineEdit*>(Widget())->echoMode() == QLineEdit::Password;
+  return static_cast<QLineEdit*>(widgetOf(this))->echoMode() == QLineEdit::Password;
 }
 void Edit::lPassword(bool on) {
-  static_cast<QLineEdit*>(Widget())->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+  static_cast<QLineEdit*>(widgetOf(this))->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-int Edit::nMaxLength() const { return static_cast<QLineEdit*>(Widget())->maxLength(); }
+int Edit::nMaxLength() const { return static_cast<QLineEdit*>(widgetOf(this))->maxLength(); }
 void Edit::nMaxLength(int length) {
-  static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
+  static_cast<QLineEdit*>(widgetOf(this))->setMaxLength(length > 0 ? length : 32767);
 }
 
 void Edit::lUpperCase(bool on) {
   upper_ = on;
-  auto* w = static_cast<QLineEdit*>(Widget());
+  auto* w = static_cast<QLineEdit*>(widgetOf(this));
   w->setValidator(on ? new detail::UpperValidator(w) : nullptr);
 }
 
 void Edit::nAlignment(TextAlign align) {
   align_ = align;
-  static_cast<QLineEdit*>(Widget())->setAlignment(qtAlign(align, VertAlign::Center));
+  static_cast<QLineEdit*>(widgetOf(this))->setAlignment(qtAlign(align, VertAlign::Center));
 }
 
 void Edit::kitEdited() {
@@ -454,13 +443,13 @@ void Edit::kitButtonClicked(int x, int y) {
 
 // ---------------------------------------------------------------- buttons
 
-ButtonBase::ButtonBase(Control* parent, QWidget* widget) : Control(parent, parent, widget) {
-  auto* b = static_cast<QAbstractButton*>(widget);
+ButtonBase::ButtonBase(Control* parent, WindowHandle widget) : Control(parent, parent, widget) {
+  auto* b = static_cast<QAbstractButton*>(toQWidget(widget));
   QObject::connect(b, &QAbstractButton::clicked, b, [this] { Click(); });
 }
 
 void ButtonBase::textApplied() {
-  auto* b = static_cast<QAbstractButton*>(Widget());
+  auto* b = static_cast<QAbstractButton*>(widgetOf(this));
   b->setText(toQString(text_));
   // The form presses buttons by their access keys itself.
   b->setShortcut(QKeySequence());
@@ -489,104 +478,87 @@ void ButtonBase::Click() {
   }
 }
 
-GlassButton::GlassButton(Control* parent) : ButtonBase(parent, new detail::GlassButtonWidget) {
+GlassButton::GlassButton(Control* parent) : ButtonBase(parent, toHandle(new detail::GlassButtonWidget)) {
   nClrText(clWhite);
-  Widget()->setAttribute(Qt::WA_Hover);
+  widgetOf(this)->setAttribute(Qt::WA_Hover);
 }
 
 void GlassButton::nClrFace(Color c) {
   face_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::nClrGlow(Color c) {
   glow_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::nClrOuterBorder(Color c) {
   outer_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::nClrInnerBorder(Color c) {
   inner_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::nClrShine(Color c) {
   shine_ = c;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 void GlassButton::lFlat(bool on) {
   flat_ = on;
-  Widget()->update();
+  widgetOf(this)->update();
 }
 
-void GlassButton::kitPaint(QPainter& p, bool hover, bool down, bool focus) {
-  QWidget* w = Widget();
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF outer = QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QRectF inner = outer.adjusted(1, 1, -1, -1);
-  const double radius = std::min(6.0, outer.height() / 5.0);
-  auto mix = [](QColor a, QColor b, double t) {
-    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - t) + b.redF() * t),
-                            static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
-                            static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
-  };
-  QColor face = toQColor(face_);
+void GlassButton::kitPaint(Painter& p, bool hover, bool down, bool focus, bool enabled) {
+  p.Antialias();
+  const RectF outer = adjusted(toRectF(p.Area()), 0.5, 0.5, -0.5, -0.5);
+  const RectF inner = adjusted(outer, 1, 1, -1, -1);
+  const double radius = std::min(6.0, outer.nHeight / 5.0);
+  Shade face = toShade(face_);
   if (down)
-    face = mix(face, toQColor(glow_), 0.6);
+    face = mixShades(face, toShade(glow_), 0.6);
   else if (hover)
-    face = mix(face, toQColor(glow_), 0.35);
-  if (!w->isEnabled()) face = mix(face, QColor(200, 200, 200), 0.5);
+    face = mixShades(face, toShade(glow_), 0.35);
+  if (!enabled) face = mixShades(face, toShade(RGB(200, 200, 200)), 0.5);
 
-  QPainterPath path;
-  path.addRoundedRect(inner, radius, radius);
   if (flat_) {
-    p.fillPath(path, face);
+    p.FillRoundRect(inner, radius, face);
   } else {
-    QLinearGradient g(inner.topLeft(), inner.bottomLeft());
-    g.setColorAt(0, mix(face, toQColor(shine_), 0.45));
-    g.setColorAt(0.5, mix(face, toQColor(shine_), 0.15));
-    g.setColorAt(0.51, face);
-    g.setColorAt(1, mix(face, toQColor(glow_), hover || down ? 0.5 : 0.2));
-    p.fillPath(path, g);
+    p.FillRoundRectGradient(inner, radius,
+                            {{0, mixShades(face, toShade(shine_), 0.45)},
+                             {0.5, mixShades(face, toShade(shine_), 0.15)},
+                             {0.51, face},
+                             {1, mixShades(face, toShade(glow_), hover || down ? 0.5 : 0.2)}});
   }
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(toQColor(outer_), 1));
-  p.drawRoundedRect(outer, radius + 1, radius + 1);
-  p.setPen(QPen(toQColor(inner_), 1));
-  p.drawRoundedRect(inner, radius, radius);
-  if (focus) {
-    QPen dots(toQColor(nClrText()), 1, Qt::DotLine);
-    p.setPen(dots);
-    p.drawRoundedRect(inner.adjusted(3, 3, -3, -3), radius, radius);
-  }
-  p.setFont(w->font());
-  p.setPen(w->isEnabled() ? toQColor(nClrText()) : QColor(120, 120, 120));
-  const QRectF textRect = down ? inner.translated(1, 1) : inner;
-  p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, toDisplayText(text_));
+  p.RoundFrame(outer, radius + 1, outer_, false);
+  p.RoundFrame(inner, radius, inner_, false);
+  if (focus) p.RoundFrame(adjusted(inner, 3, 3, -3, -3), radius, nClrText(), true);
+  const RectF textRect = down ? adjusted(inner, 1, 1, 1, 1) : inner;
+  p.Text(textRect, text_, enabled ? nClrText() : RGB(120, 120, 120), TextAlign::Center, VertAlign::Center,
+         tfMnemonic);
 }
 
-Button::Button(Control* parent) : ButtonBase(parent, new detail::PushButtonWidget) {}
+Button::Button(Control* parent) : ButtonBase(parent, toHandle(new detail::PushButtonWidget)) {}
 
 // ---------------------------------------------------------------- CheckBox
 
-CheckBox::CheckBox(Control* parent) : Control(parent, parent, new detail::CheckBoxWidget) {
-  auto* w = static_cast<QCheckBox*>(Widget());
+CheckBox::CheckBox(Control* parent) : Control(parent, parent, toHandle(new detail::CheckBoxWidget)) {
+  auto* w = static_cast<QCheckBox*>(widgetOf(this));
   QObject::connect(w, &QCheckBox::toggled, w, [this] {
     if (OnChange) OnChange(*this);
   });
 }
 
 void CheckBox::textApplied() {
-  static_cast<QCheckBox*>(Widget())->setText(toQString(text_));
+  static_cast<QCheckBox*>(widgetOf(this))->setText(toQString(text_));
 }
 
-bool CheckBox::lChecked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
-void CheckBox::lChecked(bool on) { static_cast<QCheckBox*>(Widget())->setChecked(on); }
+bool CheckBox::lChecked() const { return static_cast<QCheckBox*>(widgetOf(this))->isChecked(); }
+void CheckBox::lChecked(bool on) { static_cast<QCheckBox*>(widgetOf(this))->setChecked(on); }
 
 // ---------------------------------------------------------------- ComboBox
 
-ComboBox::ComboBox(Control* parent) : Control(parent, parent, new detail::ComboWidget) {
-  auto* w = static_cast<QComboBox*>(Widget());
+ComboBox::ComboBox(Control* parent) : Control(parent, parent, toHandle(new detail::ComboWidget)) {
+  auto* w = static_cast<QComboBox*>(widgetOf(this));
   w->setEditable(false);
   QObject::connect(w, &QComboBox::activated, w, [this] {
     if (OnChange) OnChange(*this);
@@ -594,47 +566,49 @@ ComboBox::ComboBox(Control* parent) : Control(parent, parent, new detail::ComboW
 }
 
 void ComboBox::AddItem(std::string item) {
-  auto* w = static_cast<QComboBox*>(Widget());
+  auto* w = static_cast<QComboBox*>(widgetOf(this));
   w->addItem(toQString(item));
   // A list-only drop-down without a selection selects its first item.
   if (w->currentIndex() < 0) w->setCurrentIndex(0);
 }
 
 void ComboBox::SetItems(const std::vector<std::string>& items) {
-  static_cast<QComboBox*>(Widget())->clear();
+  static_cast<QComboBox*>(widgetOf(this))->clear();
   for (const auto& item : items) AddItem(item);
 }
 
 std::vector<std::string> ComboBox::aItems() const {
-  auto* w = static_cast<QComboBox*>(Widget());
+  auto* w = static_cast<QComboBox*>(widgetOf(this));
   std::vector<std::string> items;
   for (int i = 0; i < w->count(); ++i) items.push_back(fromQString(w->itemText(i)));
   return items;
 }
 
-int ComboBox::nIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex() + 1; }
-void ComboBox::nIndex(int index) { static_cast<QComboBox*>(Widget())->setCurrentIndex(index - 1); }
+int ComboBox::nIndex() const { return static_cast<QComboBox*>(widgetOf(this))->currentIndex() + 1; }
+void ComboBox::nIndex(int index) { static_cast<QComboBox*>(widgetOf(this))->setCurrentIndex(index - 1); }
 
 std::string ComboBox::cText() const {
-  return fromQString(static_cast<QComboBox*>(Widget())->currentText());
+  return fromQString(static_cast<QComboBox*>(widgetOf(this))->currentText());
 }
 
 void ComboBox::cText(std::string text) {
-  auto* w = static_cast<QComboBox*>(Widget());
+  auto* w = static_cast<QComboBox*>(widgetOf(this));
   const int i = w->findText(toQString(text));
   if (i >= 0) w->setCurrentIndex(i);
 }
 
 // ---------------------------------------------------------------- ProgressBar
 
-ProgressBar::ProgressBar(Control* parent) : Control(parent, parent, new detail::ProgressWidget) {
-  static_cast<QProgressBar*>(Widget())->setTextVisible(false);
+ProgressBar::ProgressBar(Control* parent) : Control(parent, parent, toHandle(new detail::ProgressWidget)) {
+  static_cast<QProgressBar*>(widgetOf(this))->setTextVisible(false);
 }
 
-void ProgressBar::SetRange(int min, int max) { static_cast<QProgressBar*>(Widget())->setRange(min, max); }
-int ProgressBar::nMin() const { return static_cast<QProgressBar*>(Widget())->minimum(); }
-int ProgressBar::nMax() const { return static_cast<QProgressBar*>(Widget())->maximum(); }
-int ProgressBar::nValue() const { return static_cast<QProgressBar*>(Widget())->value(); }
-void ProgressBar::nValue(int value) { static_cast<QProgressBar*>(Widget())->setValue(value); }
+void ProgressBar::SetRange(int min, int max) {
+  static_cast<QProgressBar*>(widgetOf(this))->setRange(min, max);
+}
+int ProgressBar::nMin() const { return static_cast<QProgressBar*>(widgetOf(this))->minimum(); }
+int ProgressBar::nMax() const { return static_cast<QProgressBar*>(widgetOf(this))->maximum(); }
+int ProgressBar::nValue() const { return static_cast<QProgressBar*>(widgetOf(this))->value(); }
+void ProgressBar::nValue(int value) { static_cast<QProgressBar*>(widgetOf(this))->setValue(value); }
 
 }  // namespace kit

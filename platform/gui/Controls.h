@@ -34,10 +34,10 @@ class Label : public Control {
   void lMultiLine(bool on);
 
   // For the kit's widget.
-  void kitPaintText(QPainter& painter);
+  void kitPaintText(Painter& painter);
 
  protected:
-  Label(Control* parent, QWidget* widget);
+  Label(Control* parent, WindowHandle widget);
   void textApplied() override;
   void fontApplied() override;
   void created() override;
@@ -67,10 +67,10 @@ class Bevel : public Control {
   explicit Bevel(Control* parent);
   BevelStyle nStyle() const { return style_; }
   void nStyle(BevelStyle style);
-  void kitPaintFrame(QPainter& painter);
+  void kitPaintFrame(Painter& painter);
 
  protected:
-  Bevel(Control* parent, QWidget* widget);
+  Bevel(Control* parent, WindowHandle widget);
   BevelStyle style_ = BevelStyle::Lowered;
 };
 
@@ -102,7 +102,7 @@ class GroupBox : public Control {
   Color nClrFrameFill() const { return fill_; }
   void nClrFrameFill(Color color);
 
-  void kitPaint(QPainter& painter);
+  void kitPaint(Painter& painter);
 
  protected:
   void textApplied() override;
@@ -139,7 +139,7 @@ class ImageBox : public Control {
   BevelStyle nBorderStyle() const { return border_; }
   void nBorderStyle(BevelStyle style);
 
-  void kitPaint(QPainter& painter);
+  void kitPaint(Painter& painter);
 
  private:
   std::string fileName_;
@@ -205,7 +205,7 @@ class ButtonBase : public Control {
   void Click();
 
  protected:
-  ButtonBase(Control* parent, QWidget* widget);
+  ButtonBase(Control* parent, WindowHandle widget);
   void textApplied() override;
 
  private:
@@ -233,7 +233,7 @@ class GlassButton : public ButtonBase {
   bool lFlat() const { return flat_; }
   void lFlat(bool on);
 
-  void kitPaint(QPainter& painter, bool hover, bool down, bool focus);
+  void kitPaint(Painter& painter, bool hover, bool down, bool focus, bool enabled);
 
  private:
   Color face_ = RGB(32, 32, 32);

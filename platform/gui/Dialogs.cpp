@@ -20,7 +20,7 @@ namespace {
 
 QWidget* activeWindow() {
   Form* f = Application().ActiveForm();
-  return f && f->lShowing() ? f->Widget() : nullptr;
+  return f && f->lShowing() ? widgetOf(f) : nullptr;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ bool TBrowseForFolderDlg::Run() {
   const QString root = toLocalPath(root_);
   if (!root_.empty() && QFileInfo(root).isDir()) dialog.setDirectory(root);
   dialog.setWindowModality(Qt::ApplicationModal);
-  ModalWatch::reportWhenRunning(ModalDialog::Kind::FolderBrowser, &dialog, nullptr);
+  ModalWatch::reportWhenRunning(ModalDialog::Kind::FolderBrowser, toHandle(&dialog), nullptr);
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
@@ -129,7 +129,7 @@ bool TMessageBox::Run() {
   // cancel button, or one with OK alone.
   box.setEscapeButton(escape);
 
-  ModalWatch::reportWhenRunning(ModalDialog::Kind::MessageBox, &box, nullptr);
+  ModalWatch::reportWhenRunning(ModalDialog::Kind::MessageBox, toHandle(&box), nullptr);
   box.exec();
   result_ = IDCANCEL;
   for (const auto& [button, id] : made)

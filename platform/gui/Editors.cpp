@@ -121,8 +121,8 @@ class NumberEditWidget : public detail::KitWidget<QLineEdit> {
 
 // ---------------------------------------------------------------- MaskedEdit
 
-MaskedEdit::MaskedEdit(Control* parent) : Control(parent, parent, new NumberEditWidget) {
-  auto* w = static_cast<QLineEdit*>(Widget());
+MaskedEdit::MaskedEdit(Control* parent) : Control(parent, parent, toHandle(new NumberEditWidget)) {
+  auto* w = static_cast<QLineEdit*>(widgetOf(this));
   cPicture("@E 999,999.99");
   w->setValidator(new MaskValidator(&parsed_, w));
   QObject::connect(w, &QLineEdit::textEdited, w, [this] {
@@ -136,7 +136,7 @@ MaskedEdit::MaskedEdit(Control* parent) : Control(parent, parent, new NumberEdit
 
 void MaskedEdit::cPicture(std::string mask) {
   double current = 0;
-  auto* w = static_cast<QLineEdit*>(Widget());
+  auto* w = static_cast<QLineEdit*>(widgetOf(this));
   const bool had = !mask_.empty() && parsed_.read(fromQString(w->text()), current);
   mask_ = std::move(mask);
   parsed_ = NumberMask::parse(mask_);
@@ -145,12 +145,12 @@ void MaskedEdit::cPicture(std::string mask) {
 
 kit::Value MaskedEdit::Value() const {
   double v = 0;
-  if (!parsed_.read(fromQString(static_cast<QLineEdit*>(Widget())->text()), v)) v = 0;
+  if (!parsed_.read(fromQString(static_cast<QLineEdit*>(widgetOf(this))->text()), v)) v = 0;
   return kit::Value::number(v, parsed_.decimals);
 }
 
 void MaskedEdit::Value(double value) {
-  auto* w = static_cast<QLineEdit*>(Widget());
+  auto* w = static_cast<QLineEdit*>(widgetOf(this));
   const std::string shown = parsed_.format(value);
   // A number too wide for the mask shows as asterisks, which are no number:
   // the edit keeps it as text for the eye, the value reads 0.
@@ -159,7 +159,7 @@ void MaskedEdit::Value(double value) {
 }
 
 std::string MaskedEdit::cText() const {
-  return fromQString(static_cast<QLineEdit*>(Widget())->text());
+  return fromQString(static_cast<QLineEdit*>(widgetOf(this))->text());
 }
 
 // ---------------------------------------------------------------- DateEdit
@@ -206,8 +206,8 @@ QDate toQDate(Date d) {
 
 }  // namespace
 
-DateEdit::DateEdit(Control* parent) : Control(parent, parent, new DateEditWidget) {
-  auto* w = static_cast<QDateEdit*>(Widget());
+DateEdit::DateEdit(Control* parent) : Control(parent, parent, toHandle(new DateEditWidget)) {
+  auto* w = static_cast<QDateEdit*>(widgetOf(this));
   w->setDisplayFormat(toQString(qtDateFormat(dateFormat())));
   QObject::connect(w, &QDateEdit::dateChanged, w, [this] {
     if (OnChange) OnChange(*this);
@@ -215,14 +215,14 @@ DateEdit::DateEdit(Control* parent) : Control(parent, parent, new DateEditWidget
 }
 
 Date DateEdit::Value() const {
-  auto* w = static_cast<QDateEdit*>(Widget());
+  auto* w = static_cast<QDateEdit*>(widgetOf(this));
   const QDate d = w->date();
   if (!d.isValid() || d == w->minimumDate()) return Date{};
   return Date::fromYmd(d.year(), d.month(), d.day());
 }
 
 void DateEdit::Value(Date date) {
-  auto* w = static_cast<QDateEdit*>(Widget());
+  auto* w = static_cast<QDateEdit*>(widgetOf(this));
   w->setDisplayFormat(toQString(qtDateFormat(dateFormat())));
   const QSignalBlocker block(w);
   const QDate q = toQDate(date);
@@ -230,7 +230,7 @@ void DateEdit::Value(Date date) {
 }
 
 std::string DateEdit::cText() const {
-  return fromQString(static_cast<QDateEdit*>(Widget())->text());
+  return fromQString(static_cast<QDateEdit*>(widgetOf(this))->text());
 }
 
 }  // namespace kit

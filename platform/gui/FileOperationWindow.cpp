@@ -12,6 +12,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/Modal.h"
+#include "platform/gui/QtKit.h"
 #include "platform/core/Os.h"
 
 namespace kit {
@@ -81,12 +82,12 @@ bool TFileOperation::Run() {
 
   // Modal to the application while it works; the work itself runs here,
   // letting the window's events through after every block.
-  QWidget* w = form.Widget();
+  QWidget* w = widgetOf(&form);
   w->setWindowModality(Qt::ApplicationModal);
   form.Show();
   cancel->SetFocus();
   {
-    ModalDialog shown(ModalDialog::Kind::Form, w, &form);
+    ModalDialog shown(ModalDialog::Kind::Form, toHandle(w), &form);
     ModalWatch::report(shown);
   }
   QCoreApplication::processEvents();

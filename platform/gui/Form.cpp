@@ -18,6 +18,11 @@
 
 namespace kit {
 
+// The loop of ShowModal(), which Close() and hiding end.
+struct detail::ModalLoop {
+  QEventLoop loop;
+};
+
 namespace detail {
 
 void FormWidget::keyPressEvent(QKeyEvent* e) {
@@ -65,7 +70,7 @@ class AccessKeyFilter : public QObject {
     if (!widget) return false;
     auto* form = dynamic_cast<Form*>(controlOf(widget->window()));
     // The form's own key path (OnKeyDown first) serves keys sent to it.
-    if (!form || widget == form->Widget()) return false;
+    if (!form || widget == widgetOf(form)) return false;
     if (!form->kitAccessKey(translateKey(*key).vk)) return false;
     key->accept();
     return true;
@@ -84,7 +89,7 @@ void installAccessKeyFilter() {
 
 }  // namespace detail
 
-Form::Form(Component* owner) : Control(owner, nullptr, new detail::FormWidget) {
+Form::Form(Component* owner) : Control(owner, nullptr, toHandle(new detail::FormWidget)) {
   detail::installAccessKeyFilter();
   Font defaultFont;
   oFont(defaultFont);
@@ -124,12 +129,12 @@ std::pair<int, int> Form::frameSize(BorderStyle style) {
   }
 }
 
-bool Form::lShowing() const { return Widget() && Widget()->isVisible(); }
+bool Form::lShowing() const { return widgetOf(this) && widgetOf(this)->isVisible(); }
 
-void Form::textApplied() { Widget()->setWindowTitle(toQString(text_)); }
+void Form::textApplied() { widgetOf(this)->setWindowTitle(toQString(text_)); }
 
 void Form::applyWindowFlags() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   Qt::WindowFlags flags;
   switch (borderStyle_) {
     case BorderStyle::None: flags = Qt::Window | Qt::FramelessWindowHint; break;
@@ -149,7 +154,7 @@ void Form::applyWindowFlags() {
   // application window has a button of its own.
   QWidget* ownerWindow = nullptr;
   if (Form* owner = oOwner() ? oOwner()->oForm() : nullptr; owner && !appWindow_)
-    ownerWindow = owner->Widget();
+    ownerWindow = widgetOf(owner);
   if (w->parentWidget() != ownerWindow || w->windowFlags() != flags) {
     const bool visible = w->isVisible();
     w->setParent(ownerWindow, flags);
@@ -176,7 +181,7 @@ void Form::Create() {
   factor_ = Application().ScaleFactor();
   fontFactor_ = Application().FontScaleFactor();
   if (OnBeforeCreate) OnBeforeCreate(*this);
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   applyWindowFlags();
   w->setWindowTitle(toQString(text_));
   applyFont();
@@ -192,7 +197,7 @@ void Form::applyGeometry() {
 }
 
 void Form::placeWindow() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   QRect area;
   if (position_ == Position::OwnerCenter && w->parentWidget())
     area = w->parentWidget()->window()->frameGeometry();
@@ -219,7 +224,7 @@ void raiseAndActivate(QWidget* w) {
 // maximised state, so the window is given the work area itself first; a
 // window manager then maximises it as usual.
 void Form::showMaximizedOnWorkArea() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   if (screen) {
     w->setMinimumSize(0, 0);
@@ -232,7 +237,7 @@ void Form::showMaximizedOnWorkArea() {
 void Form::Show() {
   New();
   Create();
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   placeWindow();
   Application().formShown(this);
   switch (showMode_) {
@@ -248,11 +253,11 @@ void Form::Show() {
 int Form::ShowModal() {
   New();
   Create();
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   modalResult_ = mrNone;
   w->setWindowModality(Qt::ApplicationModal);
   placeWindow();
-  QEventLoop loop;
+  detail::ModalLoop loop;
   modalLoop_ = &loop;
   switch (showMode_) {
     case ShowMode::Maximized: showMaximizedOnWorkArea(); break;
@@ -261,8 +266,8 @@ int Form::ShowModal() {
   raiseAndActivate(w);
   if (OnShow) OnShow(*this);
   if (modalLoop_ && w->isVisible()) {
-    ModalWatch::reportWhenRunning(ModalDialog::Kind::Form, w, this);
-    loop.exec(QEventLoop::DialogExec);
+    ModalWatch::reportWhenRunning(ModalDialog::Kind::Form, toHandle(w), this);
+    loop.loop.exec(QEventLoop::DialogExec);
   }
   modalLoop_ = nullptr;
   if (w->isVisible()) w->hide();
@@ -271,7 +276,7 @@ int Form::ShowModal() {
 }
 
 void Form::Close() {
-  QWidget* w = Widget();
+  QWidget* w = widgetOf(this);
   if (w && w->isVisible())
     w->close();
   else
@@ -280,7 +285,7 @@ void Form::Close() {
 
 void Form::endModalLoop() {
   if (!modalLoop_) return;
-  modalLoop_->quit();
+  modalLoop_->loop.quit();
   modalLoop_ = nullptr;
 }
 
@@ -302,8 +307,8 @@ void collectButtons(const Control* control, std::vector<ButtonBase*>& out) {
 namespace {
 
 bool usable(const ButtonBase* b) {
-  return b->lCreated() && b->lVisible() && b->lEnabled() && b->Widget() &&
-         b->Widget()->isVisibleTo(b->Widget()->window());
+  return b->lCreated() && b->lVisible() && b->lEnabled() && widgetOf(b) &&
+         widgetOf(b)->isVisibleTo(widgetOf(b)->window());
 }
 
 }  // namespace
@@ -334,7 +339,7 @@ bool Form::defaultKey(int vk, bool alt) {
   ButtonBase* focused = nullptr;
   if (QWidget* fw = QApplication::focusWidget())
     for (ButtonBase* b : all)
-      if (b->Widget() == fw) focused = b;
+      if (widgetOf(b) == fw) focused = b;
 
   if (alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) return kitAccessKey(vk);
   switch (vk) {

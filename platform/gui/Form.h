@@ -27,9 +27,11 @@
 
 #include "platform/gui/Component.h"
 
-class QEventLoop;
-
 namespace kit {
+
+namespace detail {
+struct ModalLoop;
+}
 
 class Form : public Control {
  public:
@@ -118,7 +120,7 @@ class Form : public Control {
   int clientWidth_ = -1;
   int clientHeight_ = -1;
   int modalResult_ = 0;
-  QEventLoop* modalLoop_ = nullptr;  // the loop of ShowModal()
+  detail::ModalLoop* modalLoop_ = nullptr;  // the loop of ShowModal()
   double factor_ = 0;
   double fontFactor_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "platform/gui/Form.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Modal.h"
+#include "platform/gui/Painter.h"
 #include "platform/gui/Timer.h"
 #include "platform/gui/ArrayBrowse.h"
 #include "platform/gui/Editors.h"

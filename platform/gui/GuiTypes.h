@@ -9,6 +9,11 @@
 
 namespace kit {
 
+// The system's window behind a control or a dialog; what it is belongs to
+// the kit's implementation (its private glue turns it back).
+struct NativeWindow;
+using WindowHandle = NativeWindow*;
+
 // A colour as a Windows colour value, 0x00BBGGRR.
 using Color = std::uint32_t;
 

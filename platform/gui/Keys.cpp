@@ -465,7 +465,8 @@ std::unique_ptr<QKeyEvent> makeKeyEvent(QEvent::Type type, int vk, bool shift, b
   return std::make_unique<QKeyEvent>(type, key, mods, text);
 }
 
-void sendKey(QWidget* target, int vk, bool shift, bool ctrl, bool alt) {
+void sendKey(WindowHandle window, int vk, bool shift, bool ctrl, bool alt) {
+  QWidget* target = toQWidget(window);
   if (!target) return;
   auto press = makeKeyEvent(QEvent::KeyPress, vk, shift, ctrl, alt);
   if (!qt_sendShortcutOverrideEvent(target, press->timestamp(), press->key(), press->modifiers(),

@@ -4,14 +4,14 @@
 
 #include <string>
 
-class QWidget;
+#include "platform/gui/GuiTypes.h"
 
 namespace kit {
 
 // Sends a press and a release of the key (a virtual-key code) to a widget
 // the way input arrives: shortcuts first, then the widget and its parents
 // until one takes it. For programs that drive a window (tests, tools).
-void sendKey(QWidget* target, int vk, bool shift = false, bool ctrl = false, bool alt = false);
+void sendKey(WindowHandle target, int vk, bool shift = false, bool ctrl = false, bool alt = false);
 
 enum VirtualKey : int {
   VK_BACK = 8,

@@ -56,11 +56,11 @@ std::vector<QAbstractButton*> systemButtons(QWidget* window) {
 
 }  // namespace
 
-ModalDialog::ModalDialog(Kind kind, QWidget* window, Form* form)
+ModalDialog::ModalDialog(Kind kind, WindowHandle window, Form* form)
     : kind_(kind), window_(window), form_(form) {}
 
 std::string ModalDialog::caption() const {
-  return window_ ? fromQString(window_->windowTitle()) : std::string();
+  return toQWidget(window_) ? fromQString(toQWidget(window_)->windowTitle()) : std::string();
 }
 
 std::string ModalDialog::text() const {
@@ -71,8 +71,8 @@ std::string ModalDialog::text() const {
     for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? "\n" : "") + texts[i];
     return joined;
   }
-  if (auto* box = qobject_cast<QMessageBox*>(window_)) return fromQString(box->text());
-  if (auto* fd = qobject_cast<QFileDialog*>(window_))
+  if (auto* box = qobject_cast<QMessageBox*>(toQWidget(window_))) return fromQString(box->text());
+  if (auto* fd = qobject_cast<QFileDialog*>(toQWidget(window_)))
     return fromQString(fd->labelText(QFileDialog::LookIn));
   return caption();
 }
@@ -84,18 +84,18 @@ std::vector<std::string> ModalDialog::buttons() const {
     collectButtons(form_, list);
     for (ButtonBase* b : list) out.push_back(b->cText());
   } else {
-    for (QAbstractButton* b : systemButtons(window_)) out.push_back(fromQString(b->text()));
+    for (QAbstractButton* b : systemButtons(toQWidget(window_))) out.push_back(fromQString(b->text()));
   }
   return out;
 }
 
-bool ModalDialog::open() const { return window_ && window_->isVisible(); }
+bool ModalDialog::open() const { return toQWidget(window_) && toQWidget(window_)->isVisible(); }
 
 void ModalDialog::pressKey(int vk, bool shift, bool ctrl, bool alt) {
   if (!open()) return;
   QWidget* target = QApplication::focusWidget();
-  if (!target || target->window() != window_) target = window_->focusWidget();
-  if (!target) target = window_;
+  if (!target || target->window() != toQWidget(window_)) target = toQWidget(window_)->focusWidget();
+  if (!target) target = toQWidget(window_);
   sendKey(target, vk, shift, ctrl, alt);
 }
 
@@ -107,12 +107,12 @@ bool ModalDialog::clickButton(std::string_view caption) {
     collectButtons(form_, list);
     for (ButtonBase* b : list)
       if (withoutAccessMarks(b->cText()) == wanted && b->lVisible() && b->lEnabled()) {
-        static_cast<QAbstractButton*>(b->Widget())->click();
+        static_cast<QAbstractButton*>(widgetOf(b))->click();
         return true;
       }
     return false;
   }
-  for (QAbstractButton* b : systemButtons(window_))
+  for (QAbstractButton* b : systemButtons(toQWidget(window_)))
     if (withoutAccessMarks(fromQString(b->text())) == wanted) {
       b->click();
       return true;
@@ -121,11 +121,11 @@ bool ModalDialog::clickButton(std::string_view caption) {
 }
 
 void ModalDialog::close() {
-  if (open()) window_->close();
+  if (open()) toQWidget(window_)->close();
 }
 
 bool ModalDialog::chooseFolder(const std::string& folder) {
-  auto* fd = qobject_cast<QFileDialog*>(window_);
+  auto* fd = qobject_cast<QFileDialog*>(toQWidget(window_));
   if (!fd || !open()) return false;
   const QString path = toLocalPath(folder);
   if (!QFileInfo(path).isDir()) return false;
@@ -167,13 +167,14 @@ void reportWhenActive(ModalDialog::Kind kind, QPointer<QWidget> window, Form* fo
     QTimer::singleShot(10, window, [=] { reportWhenActive(kind, window, form, tries + 1); });
     return;
   }
-  ModalDialog dialog(kind, window.data(), form);
+  ModalDialog dialog(kind, toHandle(window.data()), form);
   ModalWatch::report(dialog);
 }
 
 }  // namespace
 
-void ModalWatch::reportWhenRunning(ModalDialog::Kind kind, QWidget* window, Form* form) {
+void ModalWatch::reportWhenRunning(ModalDialog::Kind kind, WindowHandle handle, Form* form) {
+  QWidget* window = toQWidget(handle);
   if (watches().empty() || !window) return;
   QPointer<QWidget> guard(window);
   QTimer::singleShot(0, window, [=] { reportWhenActive(kind, guard, form, 0); });

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-class QWidget;
+#include "platform/gui/GuiTypes.h"
 
 namespace kit {
 
@@ -31,7 +31,7 @@ class ModalDialog {
  public:
   enum class Kind { Form, MessageBox, FolderBrowser, PrintPreview };
 
-  ModalDialog(Kind kind, QWidget* window, Form* form);
+  ModalDialog(Kind kind, WindowHandle window, Form* form);
 
   Kind kind() const { return kind_; }
   // The window's caption (Windows-1252).
@@ -42,7 +42,7 @@ class ModalDialog {
   // The kit form shown, or null for a system dialog.
   Form* form() const { return form_; }
   // The real window, for key and mouse events.
-  QWidget* window() const { return window_; }
+  WindowHandle window() const { return window_; }
   // Captions of its buttons, in order.
   std::vector<std::string> buttons() const;
   // Whether it is still open.
@@ -61,7 +61,7 @@ class ModalDialog {
 
  private:
   Kind kind_;
-  QWidget* window_;
+  WindowHandle window_;
   Form* form_;
 };
 
@@ -78,7 +78,7 @@ class ModalWatch {
   // For the kit: reports a dialog to every watch.
   static void report(ModalDialog& dialog);
   // Reports the dialog once its modal loop runs (call just before the loop).
-  static void reportWhenRunning(ModalDialog::Kind kind, QWidget* window, Form* form);
+  static void reportWhenRunning(ModalDialog::Kind kind, WindowHandle window, Form* form);
 
  private:
   std::function<void(ModalDialog&)> onShown_;

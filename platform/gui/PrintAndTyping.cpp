@@ -20,8 +20,8 @@ void printFormPicture(Form* oForm) {
   Application().lBusy(true);
   QScreen* screen = QGuiApplication::primaryScreen();
   QPixmap shot;
-  if (oForm && oForm->Widget() && oForm->lShowing()) {
-    QWidget* w = oForm->Widget();
+  if (oForm && widgetOf(oForm) && oForm->lShowing()) {
+    QWidget* w = widgetOf(oForm);
     const QPoint client = w->mapToGlobal(QPoint(0, 0));
     const auto [fw, fh] = Form::frameSize(oForm->nBorderStyle());
     const int width = w->width() + static_cast<int>(fw * oForm->ScaleFactor());
@@ -36,7 +36,7 @@ void printFormPicture(Form* oForm) {
   printer.setDocName(toQString(fromUtf8("Impresión de pantalla")));
   printer.setPageOrientation(QPageLayout::Landscape);
   Form* active = Application().ActiveForm();
-  QPrintPreviewDialog preview(&printer, active && active->lShowing() ? active->Widget() : nullptr);
+  QPrintPreviewDialog preview(&printer, active && active->lShowing() ? widgetOf(active) : nullptr);
   preview.setWindowState(Qt::WindowMaximized);
   QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                    [&shot](QPrinter* p) {
@@ -46,7 +46,7 @@ void printFormPicture(Form* oForm) {
                                         shot);
                    });
   Application().lBusy(false);
-  ModalWatch::reportWhenRunning(ModalDialog::Kind::PrintPreview, &preview, nullptr);
+  ModalWatch::reportWhenRunning(ModalDialog::Kind::PrintPreview, toHandle(&preview), nullptr);
   preview.exec();
 }
 

@@ -14,11 +14,28 @@
 #include <vector>
 
 #include "platform/gui/GuiTypes.h"
+#include "platform/gui/Keys.h"
+
+class QWidget;
 
 namespace kit {
 
 class ButtonBase;
 class Control;
+
+// A window handle is the control's or dialog's QWidget.
+inline QWidget* toQWidget(WindowHandle window) { return reinterpret_cast<QWidget*>(window); }
+inline WindowHandle toHandle(QWidget* widget) { return reinterpret_cast<WindowHandle>(widget); }
+// The Qt widget behind a control, or null.
+QWidget* widgetOf(const Control* control);
+template <class C>
+QWidget* widgetOf(const std::unique_ptr<C>& control) {
+  return widgetOf(control.get());
+}
+
+inline void sendKey(QWidget* target, int vk, bool shift = false, bool ctrl = false, bool alt = false) {
+  sendKey(toHandle(target), vk, shift, ctrl, alt);
+}
 
 // Windows-1252 bytes <-> Qt text.
 QString toQString(std::string_view cp1252);

@@ -21,6 +21,15 @@
 #include <vector>
 
 #include "platform/gui/Component.h"
+#include "platform/gui/Painter.h"
+
+namespace kit {
+
+struct Picture::Native {
+  QPixmap pixmap;
+};
+
+}  // namespace kit
 
 namespace kit::detail {
 
@@ -126,7 +135,7 @@ class GroupBoxWidget : public KitWidget<QWidget> {
 class ImageWidget : public KitWidget<QWidget> {
  public:
   ImageWidget() = default;
-  QPixmap picture;
+  Picture picture;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -178,8 +187,39 @@ class ProgressWidget : public KitWidget<QProgressBar> {
 };
 
 // Paints the pane of a control: its colour or gradient unless transparent.
-void paintPane(QPainter& p, const QRect& r, Control& c);
+void paintPane(Painter& p, const Rect& r, Control& c);
 // Draws the border lines of a bevel style.
-void paintBevel(QPainter& p, const QRect& r, BevelStyle style);
+void paintBevel(Painter& p, const Rect& r, BevelStyle style);
+
+Qt::Alignment qtAlign(TextAlign h, VertAlign v);
+
+// The kit's drawing on a widget, through Qt's painter.
+class QtPainter : public Painter {
+ public:
+  QtPainter(QPainter& painter, const QWidget& widget);
+
+  Rect Area() const override;
+  void Antialias() override;
+  void FillRect(const Rect& r, Color color) override;
+  void FillGradient(const Rect& r, Color from, Color to, Gradient direction) override;
+  void Line(int x1, int y1, int x2, int y2, Color color) override;
+  void Frame(const Rect& r, Color color) override;
+  void RoundRect(const RectF& r, double rx, double ry, bool outline, Color pen, double penWidth, bool fill,
+                 Color fillColor) override;
+  void LineF(double x1, double y1, double x2, double y2, Color color, double width) override;
+  void FillRoundRect(const RectF& r, double radius, Shade shade) override;
+  void FillRoundRectGradient(const RectF& r, double radius,
+                             const std::vector<std::pair<double, Shade>>& stops) override;
+  void RoundFrame(const RectF& r, double radius, Color color, bool dotted) override;
+  void Text(const Rect& r, std::string_view text, Color color, TextAlign align, VertAlign vertAlign,
+            unsigned flags) override;
+  void Text(const RectF& r, std::string_view text, Color color, TextAlign align, VertAlign vertAlign,
+            unsigned flags) override;
+  void DrawPicture(const Picture& picture, const Rect& target, const Rect& clip) override;
+
+ private:
+  QPainter& p_;
+  const QWidget& widget_;
+};
 
 }  // namespace kit::detail

@@ -196,7 +196,7 @@ void MSGTOOLTIP(kit::Control* oSender, const std::string& cText, const std::stri
   // The anchor: right of framed controls, two widths right of others, two
   // heights down in both cases.
   double X = 0, Y = 0;
-  if (oSender && oSender->Widget()) {
+  if (oSender && oSender->hWnd()) {
     const kit::Rect at = oSender->BoundsInWindow();
     const double left = at.nLeft, top = at.nTop, width = at.nWidth, height = at.nHeight;
     const bool framed = dynamic_cast<kit::Bevel*>(oSender) || dynamic_cast<kit::GroupBox*>(oSender) ||

@@ -26,6 +26,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/NumberText.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/QtKit.h"
 #include "platform/core/Os.h"
 #include "Quorel/Source/ProdCotizador.h"
 #include "Quorel/Source/Quorel.h"
@@ -125,15 +126,15 @@ int main(int argc, char** argv) {
     for (const char c : code) {
       int vk = static_cast<unsigned char>(c);
       if (vk >= 'a' && vk <= 'z') vk -= 32;
-      kit::sendKey(kiosk.Widget(), vk, c >= 'A' && c <= 'Z');
+      kit::sendKey(kiosk.hWnd(), vk, c >= 'A' && c <= 'Z');
     }
-    kit::sendKey(kiosk.Widget(), kit::VK_RETURN);
+    kit::sendKey(kiosk.hWnd(), kit::VK_RETURN);
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     if (idle) {
       kiosk.Timer1Timer(*kiosk.oTimer1);
       for (int i = 0; i < 20; ++i) QApplication::processEvents();
     }
-    const QImage shot = kiosk.Widget()->grab().toImage();
+    const QImage shot = kit::widgetOf(&kiosk)->grab().toImage();
     if (!shot.save(QString::fromStdString(out))) {
       std::fprintf(stderr, "kioskshot: cannot write %s\n", out.c_str());
       status = 1;

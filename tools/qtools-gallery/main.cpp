@@ -23,6 +23,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/QtKit.h"
 #include "qTools/Source/qMessage.h"
 
 namespace {
@@ -200,7 +201,7 @@ int shots(const std::string& folder) {
       std::printf("%s\n", file.c_str());
     }
   };
-  save(gallery.Widget(), "gallery");
+  save(kit::widgetOf(&gallery), "gallery");
   for (const Sample& s : samples(gallery)) {
     const std::string name = s.name;
     if (name == "msgmove" || name == "msgedittext" || name == "msgeditcombo" || name == "qmsgwarning" ||
@@ -209,7 +210,7 @@ int shots(const std::string& folder) {
     if (name == "waiton") {
       qtools::WAITON(std::nullopt, "Revisando la tabla de precios", 100.0)->nValue(40);
       for (int i = 0; i < 10; ++i) QApplication::processEvents();
-      save(qtools::WAITFORM()->Widget(), name);
+      save(kit::widgetOf(qtools::WAITFORM()), name);
       qtools::WAITOFF();
       continue;
     }
@@ -218,7 +219,7 @@ int shots(const std::string& folder) {
       if (taken || d.kind() != kit::ModalDialog::Kind::Form) return;
       taken = true;
       for (int i = 0; i < 10; ++i) QApplication::processEvents();
-      save(d.window(), name);
+      save(kit::toQWidget(d.window()), name);
       if (name == "msgcopy") return;  // it finishes by itself
       d.close();
     });

@@ -53,8 +53,8 @@ void typeText(QWidget* w, const QString& text) {
 }
 
 void scan(quorel::TUnitCotizador& kiosk, const char* code) {
-  QTest::keyClicks(kiosk.Widget(), code);
-  QTest::keyClick(kiosk.Widget(), Qt::Key_Return);
+  QTest::keyClicks(kit::widgetOf(&kiosk), code);
+  QTest::keyClick(kit::widgetOf(&kiosk), Qt::Key_Return);
 }
 
 const std::string kCafe = "Caf\xE9 tostado y molido 400 g";
@@ -80,7 +80,7 @@ TEST(AccentedShop, TheDirectoriesDialogGivenAlmacenStartsTheKiosk) {
     }
     // Typed, with the é, as an operator would.
     dirs->oEditMod1->SetFocus();
-    typeText(dirs->oEditMod1->Widget(), QString::fromStdString((almacen / "Datos").string()));
+    typeText(kit::widgetOf(dirs->oEditMod1), QString::fromStdString((almacen / "Datos").string()));
     EXPECT_EQ(dirs->oEditMod1->Value(), root + "Datos");
     EXPECT_EQ(dirs->oEditMod3->Value(), root + "Usuarios" + sep);
     d.pressKey('G', false, false, true);  // Alt+G: "&Grabar"
@@ -164,7 +164,7 @@ TEST(AccentedShop, TheFolderBrowsersChoiceComesBackInWindows1252) {
   const std::string root = cp(almacen.string()) + kit::kPathSeparator;
   auto dialog = std::make_unique<quorel::TParamsDirs>();
   dialog->Show();
-  auto* search = dialog->oEditMod1->Widget()->findChild<QToolButton*>();
+  auto* search = kit::widgetOf(dialog->oEditMod1)->findChild<QToolButton*>();
   ASSERT_NE(search, nullptr);
   {
     MessageWatch watch([&](kit::ModalDialog& d) { EXPECT_TRUE(d.chooseFolder(root + "Datos")); });
@@ -177,7 +177,7 @@ TEST(AccentedShop, TheFolderBrowsersChoiceComesBackInWindows1252) {
   kit::DebugLines debug;
   {
     MessageWatch watch([&](kit::ModalDialog& d) {
-      auto* fd = qobject_cast<QFileDialog*>(d.window());
+      auto* fd = qobject_cast<QFileDialog*>(kit::toQWidget(d.window()));
       ASSERT_NE(fd, nullptr);
       fd->setDirectory(QString::fromStdString(cyrillic.string()));
       fd->selectFile(QString());

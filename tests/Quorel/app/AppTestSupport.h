@@ -20,6 +20,7 @@
 #include "platform/core/AppData.h"
 #include "platform/core/AppPaths.h"
 #include "platform/gui/Gui.h"
+#include "platform/gui/QtKit.h"
 #include "Quorel/Source/ParamDirs.h"
 #include "Quorel/Source/ProdCotizador.h"
 #include "Quorel/Source/Quorel.h"
@@ -110,7 +111,7 @@ class KioskTest : public ::testing::Test {
     kiosk = std::make_unique<quorel::TUnitCotizador>();
     kiosk->Show();
     ASSERT_TRUE(kiosk->lShowing());
-    w = kiosk->Widget();
+    w = kit::widgetOf(kiosk);
   }
   void TearDown() override { kiosk.reset(); }
 

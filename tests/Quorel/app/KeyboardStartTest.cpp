@@ -144,7 +144,7 @@ TEST(NoWindowManagerChild, DISABLED_ShowKiosk) {
   quorel::SetupApplication(size.width(), size.height());
   quorel::TUnitCotizador kiosk;
   kiosk.Show();
-  QWidget* w = kiosk.Widget();
+  QWidget* w = kit::widgetOf(&kiosk);
   // The server has mapped the window once it is exposed.
   for (int i = 0; i < 500 && !w->windowHandle()->isExposed(); ++i) QTest::qWait(10);
   QTest::qWait(50);

@@ -71,7 +71,7 @@ class ParamDirsTest : public ::testing::Test {
   }
   void typeData(const std::string& text) {
     dialog->oEditMod1->SetFocus();
-    QTest::keyClicks(dialog->oEditMod1->Widget(), QString::fromStdString(text));
+    QTest::keyClicks(kit::widgetOf(dialog->oEditMod1), QString::fromStdString(text));
   }
   std::vector<std::string> saved() const {
     const kit::TIni ini(setup.iniPath());
@@ -90,8 +90,8 @@ TEST_F(ParamDirsTest, DesignAndHiddenFields) {
   EXPECT_EQ(dialog->nWidth(), 717);
   EXPECT_EQ(dialog->nHeight(), 399);
   EXPECT_EQ(dialog->nPosition(), kit::Position::ScreenCenter);
-  EXPECT_EQ(dialog->Widget()->width(), 701);
-  EXPECT_EQ(dialog->Widget()->height(), 360);
+  EXPECT_EQ(kit::widgetOf(dialog)->width(), 701);
+  EXPECT_EQ(kit::widgetOf(dialog)->height(), 360);
   EXPECT_EQ(dialog->nBorderStyle(), kit::BorderStyle::Single);
   EXPECT_EQ(dialog->oGroupBoxMod1->cText(), "Directorios:");
   EXPECT_EQ(dialog->oGroupBoxMod2->cText(), "Datos:");
@@ -99,10 +99,10 @@ TEST_F(ParamDirsTest, DesignAndHiddenFields) {
   EXPECT_EQ(dialog->oEditMod1->oParent(), dialog->oGroupBoxMod2);
   EXPECT_EQ(dialog->oEditMod1->Cargo().asText(), "DIR_Datos");
   EXPECT_TRUE(dialog->oEditMod1->lButton());
-  EXPECT_TRUE(dialog->oEditMod1->Widget()->isVisible());
+  EXPECT_TRUE(kit::widgetOf(dialog->oEditMod1)->isVisible());
   for (kit::Edit* e : {dialog->oEditMod2, dialog->oEditMod3, dialog->oEditMod4}) {
     EXPECT_FALSE(e->lVisible());
-    EXPECT_FALSE(e->Widget()->isVisible());
+    EXPECT_FALSE(kit::widgetOf(e)->isVisible());
     EXPECT_EQ(e->Value(), "");
   }
   EXPECT_EQ(dialog->oBtnGrabar->cText(), "&Grabar");
@@ -154,7 +154,7 @@ TEST_F(ParamDirsTest, TheBrowserStartsAtTheSettingAndCancellingItChangesNothing)
   fs::create_directories(tienda / "Datos");
   fs::create_directories(tienda / "Otra");
   qtools::QSETAPPDATA("DIR_Datos", kit::Value((tienda / "Datos").string() + S));
-  auto* search = dialog->oEditMod1->Widget()->findChild<QToolButton*>();
+  auto* search = kit::widgetOf(dialog->oEditMod1)->findChild<QToolButton*>();
   ASSERT_NE(search, nullptr);
 
   std::vector<std::string> prompts;
@@ -162,7 +162,7 @@ TEST_F(ParamDirsTest, TheBrowserStartsAtTheSettingAndCancellingItChangesNothing)
   {
     MessageWatch watch([&](kit::ModalDialog& d) {
       prompts.push_back(d.caption() + " / " + d.text());
-      auto* fd = qobject_cast<QFileDialog*>(d.window());
+      auto* fd = qobject_cast<QFileDialog*>(kit::toQWidget(d.window()));
       if (fd) startedAt = fd->directory().absolutePath().toStdString();
       d.chooseFolder((tienda / "Otra").string());
     });
@@ -200,7 +200,7 @@ TEST_F(ParamDirsTest, CancelAndTheCloseBoxWriteNothing) {
       auto* dirs = dynamic_cast<quorel::TParamsDirs*>(d.form());
       ASSERT_NE(dirs, nullptr);
       dirs->oEditMod1->SetFocus();
-      QTest::keyClicks(dirs->oEditMod1->Widget(), QString::fromStdString(S + "x" + S + "Datos"));
+      QTest::keyClicks(kit::widgetOf(dirs->oEditMod1), QString::fromStdString(S + "x" + S + "Datos"));
       d.pressKey('G', false, false, true);  // Alt+G: "&Grabar"
     });
     auto modal = std::make_unique<quorel::TParamsDirs>();

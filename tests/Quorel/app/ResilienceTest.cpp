@@ -94,8 +94,8 @@ TEST(MissingPhotos, AnArticleWhosePhotoCannotBeReadShowsAnEmptyBoxAndNoMessage) 
   quorel::TUnitCotizador kiosk;
   kiosk.Show();
   for (const char* code : {"7501055300075", "7501234001656"}) {  // a photo; none (NoImagen.jpg)
-    QTest::keyClicks(kiosk.Widget(), code);
-    QTest::keyClick(kiosk.Widget(), Qt::Key_Return);
+    QTest::keyClicks(kit::widgetOf(&kiosk), code);
+    QTest::keyClick(kit::widgetOf(&kiosk), Qt::Key_Return);
     EXPECT_FALSE(kiosk.oImage1->lLoaded()) << code;
     EXPECT_FALSE(kiosk.oDescripcion->cText().empty());
   }
@@ -132,8 +132,8 @@ TEST(Photos, AnImagesFolderWithAccentsIsTakenAsWrittenWhateverTheTablesCodePage)
   quorel::TUnitCotizador kiosk;
   kiosk.Show();
   ASSERT_EQ(std::string(kiosk.oDBFArticulos()->CodePage()), "CP850");
-  QTest::keyClicks(kiosk.Widget(), "7501055300075");
-  QTest::keyClick(kiosk.Widget(), Qt::Key_Return);
+  QTest::keyClicks(kit::widgetOf(&kiosk), "7501055300075");
+  QTest::keyClick(kit::widgetOf(&kiosk), Qt::Key_Return);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(kiosk.oDescripcion->cText(), "Leche entera 1 L");
   EXPECT_EQ(kiosk.oImage1->cFileName(), imagenes + "leche-entera.jpg");

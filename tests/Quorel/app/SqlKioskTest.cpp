@@ -39,8 +39,8 @@ TEST(SqlKiosk, ShowsTheDatabaseAndComesBackWithTheServer) {
   kiosk->Show();
   ASSERT_TRUE(kiosk->lShowing());
   const auto scan = [&](const std::string& code) {
-    QTest::keyClicks(kiosk->Widget(), QString::fromLatin1(code.c_str()));
-    QTest::keyClick(kiosk->Widget(), Qt::Key_Return);
+    QTest::keyClicks(kit::widgetOf(kiosk), QString::fromLatin1(code.c_str()));
+    QTest::keyClick(kit::widgetOf(kiosk), Qt::Key_Return);
   };
 
   scan("7501055300105");  // a synonym of the milk

@@ -71,8 +71,8 @@ TEST(MainSetup, TheWindowIsBuiltAtTheScaleOfTheScreen) {
   EXPECT_EQ(label.nLeft, 77);   // 56 x 1.38
   EXPECT_EQ(label.nTop, 596);   // 432 x 1.38
   EXPECT_EQ(kiosk.oDescripcion->ActualBounds(), (kit::Rect{353, 116, 627, 373}));
-  EXPECT_EQ(kiosk.Widget()->width(), 999);  // client 724 x 1.38
-  const double points = kiosk.oPrecio->Widget()->font().pointSizeF();
+  EXPECT_EQ(kit::widgetOf(&kiosk)->width(), 999);  // client 724 x 1.38
+  const double points = kit::widgetOf(kiosk.oPrecio)->font().pointSizeF();
   EXPECT_NEAR(points, 48 * kit::Application().FontScaleFactor(), 0.01);
   quorel::SetupApplication(quorel::TUnitCotizador::kDesignWidth, quorel::TUnitCotizador::kDesignHeight);
 }
@@ -130,8 +130,8 @@ TEST(WindowDesign, ComponentsHaveTheirPlacesFontsColoursAndTexts) {
   EXPECT_EQ(kiosk.nClrPane(), kit::clWhite);
   EXPECT_EQ(kiosk.nClrPaneEnd(), kit::clNavy);
   EXPECT_EQ(kiosk.nGradient(), kit::Gradient::Vertical);
-  EXPECT_EQ(kiosk.Widget()->width(), 724);
-  EXPECT_EQ(kiosk.Widget()->height(), 491);
+  EXPECT_EQ(kit::widgetOf(&kiosk)->width(), 724);
+  EXPECT_EQ(kit::widgetOf(&kiosk)->height(), 491);
 
   struct Case {
     kit::Control* c;
@@ -265,7 +265,7 @@ TEST(Startup, AFreshSettingsFileAsksForTheFoldersThenMakesTheFirstSlot) {
     EXPECT_FALSE(kiosk->Lookup().TablesOpen());
     EXPECT_FALSE(fs::exists(setup.users + "Quorel1.acq"));
     EXPECT_FALSE(fs::exists(tienda / "Usuarios" / "Quorel1.acq"));
-    auto* search = dirs->oEditMod1->Widget()->findChild<QToolButton*>();
+    auto* search = kit::widgetOf(dirs->oEditMod1)->findChild<QToolButton*>();
     ASSERT_NE(search, nullptr);
     search->click();
     EXPECT_EQ(dirs->oEditMod1->Value(), (tienda / "Datos").string());
@@ -297,8 +297,8 @@ TEST(Startup, AFreshSettingsFileAsksForTheFoldersThenMakesTheFirstSlot) {
   EXPECT_TRUE(fs::exists(tienda / "Usuarios" / "Bitacoras"));
   EXPECT_FALSE(kit::Application().lTerminated());
 
-  QTest::keyClicks(kiosk->Widget(), "7501045123455");
-  QTest::keyClick(kiosk->Widget(), Qt::Key_Return);
+  QTest::keyClicks(kit::widgetOf(kiosk), "7501045123455");
+  QTest::keyClick(kit::widgetOf(kiosk), Qt::Key_Return);
   EXPECT_EQ(kiosk->oDescripcion->cText(), "Caf\xE9 tostado y molido 400 g");
   EXPECT_EQ(seen.size(), 2u);
 }
@@ -324,8 +324,8 @@ TEST(Startup, ACancelledDialogLeavesTheSettingsAndTheKioskSaysTheCatalogueIsUnre
   EXPECT_TRUE(kiosk.lShowing());
   EXPECT_FALSE(kiosk.Lookup().TablesOpen());
 
-  QTest::keyClicks(kiosk.Widget(), "7501055300075");
-  QTest::keyClick(kiosk.Widget(), Qt::Key_Return);
+  QTest::keyClicks(kit::widgetOf(&kiosk), "7501055300075");
+  QTest::keyClick(kit::widgetOf(&kiosk), Qt::Key_Return);
   EXPECT_EQ(watch.texts(), (std::vector<std::string>{"", apptest::kCatalogo}));  // the dialog, the message
   EXPECT_EQ(kiosk.oDescripcion->cText(), "");
 }

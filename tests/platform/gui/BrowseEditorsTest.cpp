@@ -59,8 +59,8 @@ TEST_F(KitTest, BrowseSortsNumbersByValueFiltersAndHidesItsIdentity) {
   b->Create();
   form.Show();
   EXPECT_EQ(b->nRecNo(), 1);
-  EXPECT_FALSE(static_cast<QTableView*>(b->View())->isColumnHidden(1));
-  EXPECT_TRUE(static_cast<QTableView*>(b->View())->isColumnHidden(2));
+  EXPECT_FALSE(static_cast<QTableView*>(kit::toQWidget(b->View()))->isColumnHidden(1));
+  EXPECT_TRUE(static_cast<QTableView*>(kit::toQWidget(b->View()))->isColumnHidden(2));
 
   b->SortBy(2);  // 9, 10, 100: by value, not as texts
   EXPECT_EQ(b->RowAt(1)[2].asNumber(), 2);
@@ -69,7 +69,7 @@ TEST_F(KitTest, BrowseSortsNumbersByValueFiltersAndHidesItsIdentity) {
   EXPECT_EQ(b->CurrentRow()[0].asText(), "Pera") << "the current row stays current";
   EXPECT_EQ(b->nRecNo(), 2);
 
-  b->View()->setFocus();
+  kit::toQWidget(b->View())->setFocus();
   kit::sendKey(b->View(), kit::VK_END);
   EXPECT_EQ(b->nRecNo(), 3);
   kit::sendKey(b->View(), kit::VK_HOME);

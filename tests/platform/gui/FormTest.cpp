@@ -65,15 +65,15 @@ TEST_F(KitTest, FormsAndFontsScaleByTheWholePercentOfTheApplicationScale) {
 
     ScaledForm form;
     form.New();
-    EXPECT_EQ(form.Widget()->width(), px(724, c.factor));
-    EXPECT_EQ(form.Widget()->height(), px(491, c.factor));
+    EXPECT_EQ(kit::widgetOf(&form)->width(), px(724, c.factor));
+    EXPECT_EQ(kit::widgetOf(&form)->height(), px(491, c.factor));
     EXPECT_EQ(form.oLabel6->ActualBounds(),
               (kit::Rect{px(56, c.factor), px(432, c.factor), px(144, c.factor), px(20, c.factor)}));
     EXPECT_EQ(form.oPrecio->ActualBounds(),
               (kit::Rect{px(16, c.factor), px(36, c.factor), px(426, c.factor), px(70, c.factor)}));
-    EXPECT_DOUBLE_EQ(form.oLabel6->Widget()->font().pointSizeF(), 12 * c.factor);
-    EXPECT_DOUBLE_EQ(form.oPrecio->Widget()->font().pointSizeF(), 48 * c.factor);
-    EXPECT_TRUE(form.oLabel6->Widget()->font().bold());
+    EXPECT_DOUBLE_EQ(kit::widgetOf(form.oLabel6)->font().pointSizeF(), 12 * c.factor);
+    EXPECT_DOUBLE_EQ(kit::widgetOf(form.oPrecio)->font().pointSizeF(), 48 * c.factor);
+    EXPECT_TRUE(kit::widgetOf(form.oLabel6)->font().bold());
     EXPECT_EQ(kit::Rect({56, 432, 144, 20}), form.oLabel6->Bounds());
   }
 }
@@ -82,8 +82,8 @@ TEST_F(KitTest, WithoutAutomaticScalingNothingIsScaled) {
   kit::Application().nScale(203.7736);  // ignored while lAutoScale is off
   ScaledForm form;
   form.New();
-  EXPECT_EQ(form.Widget()->size(), QSize(724, 491));
-  EXPECT_DOUBLE_EQ(form.oLabel6->Widget()->font().pointSizeF(), 12);
+  EXPECT_EQ(kit::widgetOf(&form)->size(), QSize(724, 491));
+  EXPECT_DOUBLE_EQ(kit::widgetOf(form.oLabel6)->font().pointSizeF(), 12);
   // Switching it on starts from the screen's pixels per inch.
   kit::Application().lAutoScale(true);
   EXPECT_DOUBLE_EQ(kit::Application().nScale(), 100);
@@ -216,18 +216,18 @@ TEST_F(KitTest, AnchorsAndAlignmentHoldOnResizeAndMaximise) {
   form.Show();
   expectAnchored(form, 400, 300);
 
-  form.Widget()->resize(600, 450);
+  kit::widgetOf(&form)->resize(600, 450);
   QCoreApplication::processEvents();
   expectAnchored(form, 600, 450);
   EXPECT_GE(resized, 1);
 
-  form.Widget()->resize(300, 250);  // smaller than designed
+  kit::widgetOf(&form)->resize(300, 250);  // smaller than designed
   QCoreApplication::processEvents();
   expectAnchored(form, 300, 250);
 
-  form.Widget()->showMaximized();
-  ASSERT_TRUE(waitFor([&] { return form.Widget()->width() > 600; }));
-  expectAnchored(form, form.Widget()->width(), form.Widget()->height());
+  kit::widgetOf(&form)->showMaximized();
+  ASSERT_TRUE(waitFor([&] { return kit::widgetOf(&form)->width() > 600; }));
+  expectAnchored(form, kit::widgetOf(&form)->width(), kit::widgetOf(&form)->height());
 }
 
 TEST_F(KitTest, ControlsMadeBeforeTheirFormAndBoundsSetAfterwardsArePlacedAgain) {
@@ -243,14 +243,14 @@ TEST_F(KitTest, ControlsMadeBeforeTheirFormAndBoundsSetAfterwardsArePlacedAgain)
   form.Create();
   EXPECT_EQ(early->ActualBounds(), (kit::Rect{510, 405, 75, 30}));
   form.Show();
-  form.Widget()->resize(700, 500);
+  kit::widgetOf(&form)->resize(700, 500);
   QCoreApplication::processEvents();
   EXPECT_EQ(early->ActualBounds(), (kit::Rect{610, 455, 75, 30}));
 
   early->SetBounds(10, 10, 50, 20);
   EXPECT_EQ(early->ActualBounds(), (kit::Rect{15, 15, 75, 30}));
   form.SetClientSize(200, 100);
-  EXPECT_EQ(form.Widget()->size(), QSize(300, 150));
+  EXPECT_EQ(kit::widgetOf(&form)->size(), QSize(300, 150));
   EXPECT_EQ(form.Bounds(), (kit::Rect{form.Bounds().nLeft, form.Bounds().nTop, 216, 139}));
 }
 
@@ -522,10 +522,72 @@ TEST_F(KitTest, ImageBoxLoadsWhatItCanAndStaysEmptyOtherwise) {
   // Fitted: the 2:1 picture fills the box's width, centred in its height.
   image->cFileName(dir.file("foto.png"));
   form.Show();
-  const QImage shot = image->Widget()->grab().toImage();
+  const QImage shot = kit::widgetOf(image)->grab().toImage();
   EXPECT_EQ(shot.pixelColor(117, 135), QColor(Qt::red));
   EXPECT_EQ(shot.pixelColor(2, 135), QColor(Qt::red));
   EXPECT_NE(shot.pixelColor(117, 20), QColor(Qt::red));
+}
+
+// The edges of each bevel style, grabbed from the screen: Windows' 3D border
+// (light from the upper left when raised, from the lower right when
+// lowered), the frame's inner light line, and the flat Windows 10 border.
+// The last row and column stay the background, except Win10's outline.
+TEST_F(KitTest, BevelStylesDrawTheirEdges) {
+  const QColor light(255, 255, 255), dark(160, 160, 160), frame(171, 173, 179);
+  struct Case {
+    kit::BevelStyle style;
+    QColor top, left, bottom, right;
+    QColor insideTop;  // one pixel in from the top edge, at the middle
+    bool outerEdgeDrawn;
+  };
+  const QColor none;  // not looked at
+  const Case cases[] = {
+      {kit::BevelStyle::Lowered, dark, dark, light, light, none, false},
+      {kit::BevelStyle::Raised, light, light, dark, dark, none, false},
+      {kit::BevelStyle::Frame, dark, dark, light, light, light, false},
+      {kit::BevelStyle::Win10, frame, frame, frame, frame, none, true},
+  };
+  kit::Form form;
+  form.SetBounds(0, 0, 420, 160);
+  form.SetClientSize(404, 121);
+  form.nClrPane(kit::RGB(0, 0, 128));
+  form.Create();
+  std::vector<kit::Bevel*> bevels;
+  for (int i = 0; i < 4; ++i) {
+    auto* bevel = new kit::Bevel(&form);
+    bevel->SetBounds(10 + i * 96, 20, 80, 60);
+    bevel->nStyle(cases[i].style);
+    bevel->Create();
+    bevels.push_back(bevel);
+  }
+  form.Show();
+  const QImage shot = kit::widgetOf(&form)->grab().toImage();
+  const QColor background(0, 0, 128);
+  for (int i = 0; i < 4; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    const kit::Rect b = bevels[i]->ActualBounds();
+    const int midX = b.nLeft + b.nWidth / 2, midY = b.nTop + b.nHeight / 2;
+    const int right = b.nLeft + b.nWidth - 1, bottom = b.nTop + b.nHeight - 1;
+    if (c.outerEdgeDrawn) {
+      EXPECT_EQ(shot.pixelColor(midX, b.nTop), c.top);
+      EXPECT_EQ(shot.pixelColor(b.nLeft, midY), c.left);
+      EXPECT_EQ(shot.pixelColor(midX, bottom), c.bottom);
+      EXPECT_EQ(shot.pixelColor(right, midY), c.right);
+    } else {
+      EXPECT_EQ(shot.pixelColor(midX, b.nTop), c.top);
+      EXPECT_EQ(shot.pixelColor(b.nLeft, midY), c.left);
+      EXPECT_EQ(shot.pixelColor(midX, bottom - 1), c.bottom);
+      EXPECT_EQ(shot.pixelColor(right - 1, midY), c.right);
+      EXPECT_EQ(shot.pixelColor(midX, bottom), background);
+      EXPECT_EQ(shot.pixelColor(right, midY), background);
+    }
+    if (c.insideTop.isValid()) {
+      EXPECT_EQ(shot.pixelColor(midX, b.nTop + 1), c.insideTop);
+    }
+    // Nothing is painted inside a bevel without a pane colour.
+    EXPECT_EQ(shot.pixelColor(midX, midY), background);
+  }
 }
 
 // ------------------------------------------------------------------ edit
@@ -553,12 +615,12 @@ TEST_F(KitTest, EditRaisesChangeWhenTypedAndNoneWhenAssignedFromCode) {
 
   edit->Value("");
   edit->SetFocus();
-  QTest::keyClicks(edit->Widget(), "C:\\x");
+  QTest::keyClicks(kit::widgetOf(edit), "C:\\x");
   EXPECT_EQ(changes, (std::vector<std::string>{"C", "C:", "C:\\", "C:\\x"}));
-  QTest::keyClick(edit->Widget(), Qt::Key_Backspace);
+  QTest::keyClick(kit::widgetOf(edit), Qt::Key_Backspace);
   EXPECT_EQ(changes.back(), "C:\\");
 
-  auto* button = edit->Widget()->findChild<QToolButton*>();
+  auto* button = kit::widgetOf(edit)->findChild<QToolButton*>();
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->isVisible());
   QTest::mouseClick(button, Qt::LeftButton);
@@ -634,9 +696,9 @@ TEST_F(KitTest, TheSmallerControlsOfTheLibrarysDialogs) {
 
   kit::ModalWatch watch([&](kit::ModalDialog& m) {
     d.upper->SetFocus();
-    QTest::keyClicks(d.upper->Widget(), "abc");
+    QTest::keyClicks(kit::widgetOf(d.upper), "abc");
     EXPECT_EQ(d.upper->Value(), "ABC");
-    QTest::mouseClick(d.check->Widget(), Qt::LeftButton, {}, QPoint(5, 10));
+    QTest::mouseClick(kit::widgetOf(d.check), Qt::LeftButton, {}, QPoint(5, 10));
     m.pressKey(kit::VK_RETURN);  // Enter in an edit presses the default button
   });
   EXPECT_EQ(d.ShowModal(), kit::mrOk);

@@ -59,7 +59,7 @@ class KeyMapTest : public guitest::KitTest {
     KitTest::SetUp();
     kit::setKeyboardLayout(kit::KeyboardLayout::US);
     form.Show();
-    w = form.Widget();
+    w = kit::widgetOf(&form);
   }
   void TearDown() override {
     kit::setKeyboardLayout(kit::KeyboardLayout::US);

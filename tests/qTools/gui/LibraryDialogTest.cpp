@@ -170,12 +170,12 @@ TEST_F(DialogTest, ArrayOfFiveTextsShowsFiveLinesAndAcceptReturnsTheRowsPlace) {
     EXPECT_EQ(d.form()->nHeight(), 5 * 20 + 172);
     kit::ArrayBrowse* b = browseOf(d);
     ASSERT_NE(b, nullptr);
-    EXPECT_TRUE(b->HasFocus() || b->View()->hasFocus());
+    EXPECT_TRUE(b->HasFocus() || kit::toQWidget(b->View())->hasFocus());
     EXPECT_EQ(b->nRowCount(), 5);
     EXPECT_EQ(b->nColumns(), 2);
     EXPECT_TRUE(b->lColumnVisible(1));
     EXPECT_FALSE(b->lColumnVisible(2)) << "the identity is hidden";
-    EXPECT_FALSE(static_cast<QTableView*>(b->View())->horizontalHeader()->isVisible());
+    EXPECT_FALSE(static_cast<QTableView*>(kit::toQWidget(b->View()))->horizontalHeader()->isVisible());
     EXPECT_EQ(d.buttons(), (std::vector<std::string>{"&Aceptar"}));
     keys(d, {kit::VK_DOWN, kit::VK_DOWN, kit::VK_DOWN});
     EXPECT_EQ(b->nRecNo(), 4);
@@ -231,7 +231,7 @@ TEST_F(DialogTest, AfterSortingAcceptReturnsTheIdentityAndADoubleClickThePlaceIn
                          kit::Array{kit::Value("Manzana"), kit::Value(2)}};
   // Sorted by price: Uva (row 2), Manzana (row 3), Pera (row 1).
   const auto sortByPrice = [](kit::ModalDialog& d) {
-    auto* view = static_cast<QTableView*>(browseOf(d)->View());
+    auto* view = static_cast<QTableView*>(kit::toQWidget(browseOf(d)->View()));
     QHeaderView* header = view->horizontalHeader();
     const int x = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
@@ -249,7 +249,7 @@ TEST_F(DialogTest, AfterSortingAcceptReturnsTheIdentityAndADoubleClickThePlaceIn
   {
     kit::ModalWatch watch([&](kit::ModalDialog& d) {
       sortByPrice(d);
-      auto* view = static_cast<QTableView*>(browseOf(d)->View());
+      auto* view = static_cast<QTableView*>(kit::toQWidget(browseOf(d)->View()));
       // Through the window, as the mouse gives it: press, release, press
       // and double click.
       const QRect cell = view->visualRect(view->model()->index(1, 0));
@@ -270,9 +270,9 @@ TEST_F(DialogTest, ArrayFilterBarCancelEscapeAndCloseBox) {
       EXPECT_EQ(check->cText(), cp("Permitir búsquedas por filtro"));
       kit::ArrayBrowse* b = browseOf(d);
       EXPECT_FALSE(b->lFilterBar());
-      static_cast<QCheckBox*>(check->Widget())->click();
+      static_cast<QCheckBox*>(kit::widgetOf(check))->click();
       EXPECT_TRUE(b->lFilterBar());
-      auto* filter = static_cast<QLineEdit*>(b->FilterEdit(1));
+      auto* filter = static_cast<QLineEdit*>(kit::toQWidget(b->FilterEdit(1)));
       ASSERT_NE(filter, nullptr);
       EXPECT_TRUE(filter->isVisible());
       filter->setFocus();
@@ -353,7 +353,7 @@ TEST_F(DialogTest, EditOfANumberUsesTheEuropeanMaskRightAligned) {
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->cPicture(), "@E 999,999.99");
     EXPECT_EQ(edit->cText(), "0,00");
-    auto* line = static_cast<QLineEdit*>(edit->Widget());
+    auto* line = static_cast<QLineEdit*>(kit::widgetOf(edit));
     EXPECT_TRUE(line->alignment() & Qt::AlignRight);
     line->selectAll();
     typeText(d, "1234567,891");  // a seventh whole digit and a third decimal are refused
@@ -380,7 +380,7 @@ TEST_F(DialogTest, EditOfANumberReadsTheEuropeanDecimalCommaUnderAnyLocale) {
       auto* edit = find<kit::MaskedEdit>(d.form());
       ASSERT_NE(edit, nullptr);
       EXPECT_EQ(edit->cText(), "1.234,50");
-      static_cast<QLineEdit*>(edit->Widget())->selectAll();
+      static_cast<QLineEdit*>(kit::widgetOf(edit))->selectAll();
       typeText(d, typed);
       EXPECT_EQ(edit->cText(), typed);
       d.pressKey(kit::VK_RETURN);
@@ -577,7 +577,7 @@ TEST_F(DialogTest, ToolTipNoteClosesByItselfOnAClickOrFromTheKeyboard) {
   {
     kit::ModalWatch watch([&](kit::ModalDialog& d) {
       auto* label = findAll<kit::Label>(d.form()).back();
-      QTest::mouseClick(label->Widget(), Qt::LeftButton);
+      QTest::mouseClick(kit::widgetOf(label), Qt::LeftButton);
     });
     qtools::MSGTOOLTIP(button, "Uno\r\nDos", "Aviso");
     EXPECT_EQ(watch.count(), 1);
@@ -638,7 +638,7 @@ TEST_F(FileDialogTest, AnAbortReturnsFalseAndLeavesNoPartialTarget) {
     SCOPED_TRACE(how);
     kit::ModalWatch watch([&](kit::ModalDialog& d) {
       // Once the work has begun: the next round of events.
-      QTimer::singleShot(0, d.window(), [dialog = d, how]() mutable {
+      QTimer::singleShot(0, kit::toQWidget(d.window()), [dialog = d, how]() mutable {
         if (how == 0) dialog.pressKey(kit::VK_ESCAPE);
         if (how == 1) dialog.clickButton("&Cancelar");
         if (how == 2) dialog.close();
@@ -650,7 +650,7 @@ TEST_F(FileDialogTest, AnAbortReturnsFalseAndLeavesNoPartialTarget) {
   }
   // A move aborted keeps every source.
   kit::ModalWatch watch([&](kit::ModalDialog& d) {
-    QTimer::singleShot(0, d.window(), [dialog = d]() mutable { dialog.pressKey(kit::VK_ESCAPE); });
+    QTimer::singleShot(0, kit::toQWidget(d.window()), [dialog = d]() mutable { dialog.pressKey(kit::VK_ESCAPE); });
   });
   EXPECT_FALSE(qtools::MSGMOVE(kit::Value((src / "*.txt").string()), kit::Value(dst.string())));
   for (const auto& n : names) EXPECT_TRUE(fs::exists(src / n)) << n;

@@ -256,7 +256,7 @@ TEST_F(MessageTest, OptionsAreTrimmedInTheCallersListAndTheFirstEqualOneWins) {
   kit::ModalWatch watch([&](kit::ModalDialog& d) {
     EXPECT_EQ(d.buttons(), (std::vector<std::string>{"Uno", "Dos", "Uno"}));
     EXPECT_EQ(d.text(), cp("Seleccione una opción......"));
-    static_cast<QAbstractButton*>(buttonsOf(d.form())[2]->Widget())->click();
+    static_cast<QAbstractButton*>(kit::widgetOf(buttonsOf(d.form())[2]))->click();
   });
   EXPECT_EQ(qtools::MSGOPTIONS(options), 1);
   EXPECT_EQ(options[1].asText(), "Uno");

@@ -156,8 +156,8 @@ TEST_F(SampleForm, ThePriceCheckerLayoutDrawsAsDesigned) {
 
   TSample form(dir.file("foto.png"));
   form.Show();
-  saveShot(form.Widget(), "cotizador");
-  const QImage img = form.Widget()->grab().toImage();
+  saveShot(kit::widgetOf(&form), "cotizador");
+  const QImage img = kit::widgetOf(&form)->grab().toImage();
   ASSERT_EQ(img.size(), QSize(724, 491));
 
   // The window's gradient from white at the top to navy at the bottom, seen
@@ -170,21 +170,21 @@ TEST_F(SampleForm, ThePriceCheckerLayoutDrawsAsDesigned) {
   // The photo, fitted into the box.
   EXPECT_GT(countColour(img, QRect(20, 100, 220, 240), QColor(230, 120, 20), 10), 20000);
   // Yellow headings, white figures, yellow description.
-  EXPECT_GT(countColour(img, form.oLabel6->Widget()->geometry(), QColor(255, 255, 0)), 30);
-  const QRect price = form.oPrecio->Widget()->geometry().translated(form.oGroupBox1->Widget()->pos());
+  EXPECT_GT(countColour(img, kit::widgetOf(form.oLabel6)->geometry(), QColor(255, 255, 0)), 30);
+  const QRect price = kit::widgetOf(form.oPrecio)->geometry().translated(kit::widgetOf(form.oGroupBox1)->pos());
   EXPECT_GT(countColour(img, price, QColor(255, 255, 255)), 500);
-  EXPECT_GT(countColour(img, form.oDescripcion->Widget()->geometry(), QColor(255, 255, 0)), 200);
+  EXPECT_GT(countColour(img, kit::widgetOf(form.oDescripcion)->geometry(), QColor(255, 255, 0)), 200);
   // The price is right-aligned at the designed right edge.
   EXPECT_EQ(price.right(), 256 + 16 + 426 - 1);
 
   // Shown maximised the bottom group follows the window's corner.
-  form.Widget()->showMaximized();
-  ASSERT_TRUE(guitest::waitFor([&] { return form.Widget()->width() > 724; }));
-  const QSize size = form.Widget()->size();
+  kit::widgetOf(&form)->showMaximized();
+  ASSERT_TRUE(guitest::waitFor([&] { return kit::widgetOf(&form)->width() > 724; }));
+  const QSize size = kit::widgetOf(&form)->size();
   EXPECT_EQ(form.oGroupBox1->ActualBounds().nLeft, 256 + size.width() - 724);
   EXPECT_EQ(form.oGroupBox1->ActualBounds().nTop, 364 + size.height() - 491);
   EXPECT_EQ(form.oBanner1->ActualBounds().nWidth, size.width());
-  saveShot(form.Widget(), "cotizador-max");
+  saveShot(kit::widgetOf(&form), "cotizador-max");
 }
 
 class TDirs : public kit::Form {
@@ -264,8 +264,8 @@ TEST_F(SampleForm, TheDirectoriesDialogAndAStopMessageDraw) {
   int result = -1;
   kit::ModalWatch watch([&](kit::ModalDialog& d) {
     if (d.form() != &dirs) return;
-    saveShot(d.window(), "directorios");
-    const QImage img = d.window()->grab().toImage();
+    saveShot(kit::toQWidget(d.window()), "directorios");
+    const QImage img = kit::toQWidget(d.window())->grab().toImage();
     EXPECT_GT(countColour(img, QRect(328, 302, 170, 50), QColor(0, 128, 0), 60), 3000);
     EXPECT_GT(countColour(img, QRect(504, 302, 170, 50), QColor(255, 0, 0), 60), 3000);
     // Inside the data group box, white.
@@ -277,8 +277,8 @@ TEST_F(SampleForm, TheDirectoriesDialogAndAStopMessageDraw) {
 
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
   kit::ModalWatch stop([&](kit::ModalDialog& d) {
-    saveShot(d.window(), "mensaje-stop");
-    const QImage img = d.window()->grab().toImage();
+    saveShot(kit::toQWidget(d.window()), "mensaje-stop");
+    const QImage img = kit::toQWidget(d.window())->grab().toImage();
     EXPECT_GT(countColour(img, QRect(0, 0, img.width(), 20), QColor(128, 0, 0), 30), 1000);
     EXPECT_GT(countColour(img, QRect(0, 80, img.width(), 20), QColor(255, 0, 0), 60), 1000);
     d.pressKey(kit::VK_RETURN);
