@@ -177,6 +177,19 @@ kit::Form* WAITFORM() { return waitState().form; }
 
 // ---------------------------------------------------------------- tooltip note
 
+namespace {
+
+// A note placed off the screen is never seen: shifted left and up into the
+// work area; one larger than it keeps its top-left corner visible.
+kit::Rect keepOnScreen(kit::Rect r, const kit::Rect& area) {
+  if (area.nWidth <= 0 || area.nHeight <= 0) return r;
+  r.nLeft = std::max(std::min(r.nLeft, area.nLeft + area.nWidth - r.nWidth), area.nLeft);
+  r.nTop = std::max(std::min(r.nTop, area.nTop + area.nHeight - r.nHeight), area.nTop);
+  return r;
+}
+
+}  // namespace
+
 void MSGTOOLTIP(kit::Control* oSender, const std::string& cText, const std::string& cTitle,
                 kit::Color nColor, double nSeconds) {
   KIT_ROUTINE("MSGTOOLTIP");
@@ -213,8 +226,10 @@ void MSGTOOLTIP(kit::Control* oSender, const std::string& cText, const std::stri
   note.cName("MSGTOOLTIP");
   note.nBorderStyle(kit::BorderStyle::None);
   note.nPosition(kit::Position::Designed);
-  note.SetBounds(px(origin.nLeft + W / 2 + X), px(origin.nTop + Y + U + U * (L + 1)), px(2 * W + 30),
-                 px(U * (L + 1)));
+  const kit::Rect at = keepOnScreen({px(origin.nLeft + W / 2 + X), px(origin.nTop + Y + U + U * (L + 1)),
+                                     px(2 * W + 30), px(U * (L + 1))},
+                                    kit::Screen().WorkArea());
+  note.SetBounds(at.nLeft, at.nTop, at.nWidth, at.nHeight);
   note.nClrPane(nColor);
   note.nClrText(kit::clBlack);
   note.Create();

@@ -591,6 +591,57 @@ TEST_F(DialogTest, ToolTipNoteClosesByItselfOnAClickOrFromTheKeyboard) {
   form.Close();
 }
 
+TEST_F(DialogTest, ToolTipNoteStaysInsideTheScreen) {
+  const kit::Rect area = kit::Screen().WorkArea();
+  ASSERT_GT(area.nWidth, 0);
+  struct Case {
+    const char* what;
+    kit::Rect form;     // the form, placed on the screen
+    kit::Rect control;  // a bevel in it
+    std::string text;
+    bool taller;  // the note is taller than the screen
+  };
+  const int right = area.nLeft + area.nWidth, bottom = area.nTop + area.nHeight;
+  std::string tall = "Linea";
+  for (int i = 0; i < 120; ++i) tall += "\r\nLinea";
+  for (const Case& c : {
+           Case{"right edge", {right - 320, area.nTop + 20, 300, 200}, {180, 10, 100, 40}, "Precio", false},
+           Case{"bottom edge", {area.nLeft + 20, bottom - 220, 300, 200}, {10, 140, 100, 40}, "Precio", false},
+           Case{"control larger than the screen", {area.nLeft, area.nTop, 300, 200},
+                {0, 0, area.nWidth * 2, area.nHeight * 2}, "Precio", false},
+           Case{"note taller than the screen", {right - 320, bottom - 220, 300, 200}, {180, 140, 100, 40},
+                tall, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    kit::Form form;
+    form.nPosition(kit::Position::Designed);
+    form.SetBounds(c.form.nLeft, c.form.nTop, c.form.nWidth, c.form.nHeight);
+    form.Create();
+    auto* bevel = new kit::Bevel(&form);
+    bevel->SetBounds(c.control.nLeft, c.control.nTop, c.control.nWidth, c.control.nHeight);
+    bevel->Create();
+    form.Show();
+    kit::Rect note;
+    kit::ModalWatch watch([&](kit::ModalDialog& d) {
+      note = d.form()->Bounds();
+      d.pressKey(kit::VK_ESCAPE);
+    });
+    qtools::MSGTOOLTIP(bevel, c.text);
+    ASSERT_EQ(watch.count(), 1);
+    ASSERT_GT(note.nWidth, 0);
+    EXPECT_GE(note.nLeft, area.nLeft);
+    EXPECT_LE(note.nLeft + note.nWidth, right);
+    if (c.taller) {
+      EXPECT_GT(note.nHeight, area.nHeight);
+      EXPECT_EQ(note.nTop, area.nTop);
+    } else {
+      EXPECT_GE(note.nTop, area.nTop);
+      EXPECT_LE(note.nTop + note.nHeight, bottom);
+    }
+    form.Close();
+  }
+}
+
 // ---------------------------------------------------------------- file operations
 
 class FileDialogTest : public DialogTest {
