@@ -14,6 +14,7 @@
 #include "platform/gui/Modal.h"
 #include "platform/gui/QtKit.h"
 #include "platform/core/Os.h"
+#include "platform/core/OsFileInfo.h"
 
 namespace kit {
 
@@ -50,6 +51,42 @@ Component* looseOwner() {
   return owner;
 }
 
+constexpr int kYesToAll = 10;  // a modal result beside mrYes, mrNo and mrCancel
+
+// The question before an existing file is replaced; mrYes, kYesToAll, mrNo
+// or mrCancel. Every answer has its access key, Escape cancels.
+int askReplace(Form* owner, const std::string& caption, const std::string& target) {
+  Form form(owner ? static_cast<Component*>(owner) : looseOwner());
+  CreateDialogForm(form, "TFileOperationReplace", caption, 440, 140);
+  auto* label = new Label(&form);
+  label->SetBounds(10, 10, 414, 50);
+  label->lAutoSize(false);
+  label->lMultiLine(true);
+  label->cText(fromUtf8("¿Reemplazar el archivo existente?") + "\r\n" + target);
+  label->Create();
+  struct Answer {
+    const char* caption;
+    int result;
+  };
+  const Answer answers[] = {{"&Sí", mrYes}, {"Sí a &todo", kYesToAll}, {"&No", mrNo}, {"&Cancelar", mrCancel}};
+  Button* first = nullptr;
+  int left = 10;
+  for (const Answer& a : answers) {
+    auto* b = new Button(&form);
+    b->SetBounds(left, 70, 98, 28);
+    b->cText(fromUtf8(a.caption));
+    b->nModalResult(a.result);
+    b->lCancel(a.result == mrCancel);
+    b->lDefault(a.result == mrYes);
+    b->Create();
+    if (!first) first = b;
+    left += 104;
+  }
+  form.OnShow = [first](Form&) { first->SetFocus(); };
+  const int result = form.ShowModal();
+  return result == mrNone ? mrCancel : result;
+}
+
 }  // namespace
 
 TFileOperation::TFileOperation(Component* owner) : Component(owner) {}
@@ -58,8 +95,40 @@ bool TFileOperation::Run() {
   result_ = FileOpResult{};
   Form* owner = oOwner() ? oOwner()->oForm() : nullptr;
   if (!owner) owner = Application().ActiveForm();
+  const std::string caption = title_.empty() ? defaultTitle(action_) : title_;
+
+  // The questions come before the work: what is skipped never starts, and a
+  // cancel leaves every file as it was.
+  std::vector<std::string> from = from_, to = to_;
+  if (confirmReplace_ && (action_ == FileAction::Copy || action_ == FileAction::Move)) {
+    std::vector<FilePair> pairs;
+    const FileOpResult planned = planFileOperation(action_, from_, to_, filesOnly_, pairs);
+    if (planned.ok) {
+      from.clear();
+      to.clear();
+      bool all = false;
+      for (const FilePair& p : pairs) {
+        if (!all && os::pathInfo(p.to).exists) {
+          const int answer = askReplace(owner, caption, p.to);
+          if (answer == mrCancel) {
+            result_.aborted = true;
+            return false;
+          }
+          if (answer == mrNo) continue;
+          all = answer == kYesToAll;
+        }
+        from.push_back(p.from);
+        to.push_back(p.to);
+      }
+      if (from.empty()) {
+        result_.ok = true;
+        return true;
+      }
+    }
+  }
+
   Form form(owner ? static_cast<Component*>(owner) : looseOwner());
-  CreateDialogForm(form, "TFileOperation", title_.empty() ? defaultTitle(action_) : title_, 420, 150);
+  CreateDialogForm(form, "TFileOperation", caption, 420, 150);
 
   auto* label = new Label(&form);
   label->SetBounds(10, 10, 394, 36);
@@ -93,7 +162,7 @@ bool TFileOperation::Run() {
   QCoreApplication::processEvents();
 
   std::size_t lastFile = 0;
-  result_ = runFileOperation(action_, from_, to_, filesOnly_, [&](const FileProgress& p) {
+  result_ = runFileOperation(action_, from, to, filesOnly_, [&](const FileProgress& p) {
     if (p.file != lastFile) {
       lastFile = p.file;
       label->cText(p.to.empty() ? p.from : p.from + "\r\n" + p.to);

@@ -1,6 +1,6 @@
 // The kit's file operation with its own progress window: the file being
 // worked on, a progress bar and a "&Cancelar" button. Escape, the button or
-// the close box abort it. The work is the kit's own (FileOperation.h):
+// the close box abort it. Replacing existing files may be asked first. The work is the kit's own (FileOperation.h):
 // copies are written beside their targets and renamed over them.
 #pragma once
 
@@ -28,6 +28,10 @@ class TFileOperation : public Component {
   // Wildcards take files only.
   bool lFilesOnly() const { return filesOnly_; }
   void lFilesOnly(bool on) { filesOnly_ = on; }
+  // Asks before replacing an existing file: yes, yes to all, no (that file
+  // is skipped) or cancel (an abort). Off: existing files are replaced.
+  bool lConfirmReplace() const { return confirmReplace_; }
+  void lConfirmReplace(bool on) { confirmReplace_ = on; }
   // A failure is told in a message box unless silent.
   bool lSilent() const { return silent_; }
   void lSilent(bool on) { silent_ = on; }
@@ -43,6 +47,7 @@ class TFileOperation : public Component {
   std::string title_;
   bool filesOnly_ = true;
   bool silent_ = false;
+  bool confirmReplace_ = false;
   FileOpResult result_;
 };
 
