@@ -291,7 +291,6 @@ std::vector<std::string> fileList(const kit::Value& v) {
 bool MSGFILEOPR(int nAction, const kit::Value& aFilesFrom, const kit::Value& aFilesTarget,
                 const std::string& cTitle, bool lFilesOnly, bool lOkToAll, bool lAlarm) {
   KIT_ROUTINE("MSGFILEOPR");
-  (void)lOkToAll;  // nothing is ever asked: existing files are replaced
   if (nAction < 1 || nAction > 4) return false;
   kit::Form* active = kit::Application().ActiveForm();
   kit::TFileOperation operation(active ? static_cast<kit::Component*>(active) : looseWindows());
@@ -301,6 +300,7 @@ bool MSGFILEOPR(int nAction, const kit::Value& aFilesFrom, const kit::Value& aFi
   operation.cTitle(cTitle);
   operation.lFilesOnly(lFilesOnly);
   operation.lSilent(lAlarm);
+  operation.lConfirmReplace(!lOkToAll);
   return operation.Run();
 }
 

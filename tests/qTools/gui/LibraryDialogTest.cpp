@@ -737,4 +737,57 @@ TEST_F(FileDialogTest, CopyOntoAReadOnlyTargetFailsCleanlyAndAFolderTargetIsRepl
   fs::permissions(dst / "precios.txt", fs::perms::owner_all);
 }
 
+TEST_F(FileDialogTest, WithoutOkToAllEachExistingTargetIsAskedForFromTheKeyboard) {
+  struct Key {
+    int vk;
+    bool alt;
+  };
+  const Key enter{kit::VK_RETURN, false}, yesAll{'T', true}, no{'N', true}, yes{'S', true},
+      escape{kit::VK_ESCAPE, false}, cancel{'C', true};
+  struct Case {
+    const char* what;
+    std::vector<Key> answers;  // one per question, in the order of the files
+    const char* replaced;      // of a, b, c (all three exist in the target)
+    bool result;
+  };
+  for (const Case& c : {Case{"yes, no, yes", {enter, no, yes}, "a c", true},
+                        Case{"yes to all at the first", {yesAll}, "a b c", true},
+                        Case{"yes, then yes to all", {yes, yesAll}, "a b c", true},
+                        Case{"no to all three", {no, no, no}, "", true},
+                        Case{"cancel with Escape at the second", {yes, escape}, "", false},
+                        Case{"cancel with its key at the first", {cancel}, "", false}}) {
+    SCOPED_TRACE(c.what);
+    kit::Array from;
+    for (const char* n : {"a", "b", "c", "d"}) {
+      testing_support::writeFile(src / (std::string(n) + ".txt"), std::string("nuevo ") + n);
+      from.append(kit::Value((src / (std::string(n) + ".txt")).string()));
+    }
+    for (const char* n : {"a", "b", "c"}) testing_support::writeFile(dst / (std::string(n) + ".txt"), "viejo");
+    fs::remove(dst / "d.txt");
+
+    std::vector<std::string> asked;
+    kit::ModalWatch watch([&](kit::ModalDialog& d) {
+      if (d.form()->cName() != "TFileOperationReplace") return;
+      asked.push_back(d.text());
+      ASSERT_LT(asked.size(), c.answers.size() + 1) << "asked too often";
+      const Key k = c.answers[asked.size() - 1];
+      d.pressKey(k.vk, false, false, k.alt);
+    });
+    EXPECT_EQ(qtools::MSGCOPY(kit::Value(from), kit::Value(dst.string()), "", true, false), c.result);
+    EXPECT_EQ(asked.size(), c.answers.size());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked[0].find(cp("¿Reemplazar el archivo existente?")), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find("a.txt"), std::string::npos) << asked[0];
+    const std::string replaced = c.replaced;
+    for (const char* n : {"a", "b", "c"}) {
+      const bool expect = replaced.find(n) != std::string::npos;
+      EXPECT_EQ(testing_support::readFile(dst / (std::string(n) + ".txt")),
+                expect ? std::string("nuevo ") + n : std::string("viejo"))
+          << n;
+    }
+    // A new file needs no question; it is copied unless the operation was cancelled.
+    EXPECT_EQ(fs::exists(dst / "d.txt"), c.result);
+  }
+}
+
 }  // namespace
