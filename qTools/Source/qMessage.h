@@ -108,8 +108,8 @@ void WAITOFF();
 // The open wait window, or null (for the tests).
 kit::Form* WAITFORM();
 
-// A small note beside a control, closed by a click, Escape or Enter, or by
-// itself after nSeconds. Returns when it is closed.
+// A small note beside a control, kept inside the screen, closed by a click,
+// Escape or Enter, or by itself after nSeconds. Returns when it is closed.
 void MSGTOOLTIP(kit::Control* oSender, const std::string& cText = "",
                 const std::string& cTitle = "", kit::Color nColor = kit::clYellow,
                 double nSeconds = 5);
@@ -120,8 +120,9 @@ void MSGTOOLTIP(kit::Control* oSender, const std::string& cText = "",
 // beside their targets and are renamed over them once complete; a move
 // deletes each source only after its copy is complete. True only when
 // every file was done; false on failure or abort. lAlarm true keeps failures
-// silent (otherwise a message tells them). lOkToAll: no questions are ever
-// asked.
+// silent (otherwise a message tells them). lOkToAll false asks before each
+// existing file is replaced (yes, yes to all, no skips it, cancel aborts);
+// true replaces them without asking.
 bool MSGFILEOPR(int nAction, const kit::Value& aFilesFrom, const kit::Value& aFilesTarget,
                 const std::string& cTitle = "", bool lFilesOnly = true, bool lOkToAll = true,
                 bool lAlarm = false);
