@@ -10,9 +10,6 @@
 namespace quorel {
 namespace {
 
-// The library's blanks (kit::isBlank), here where FOTO's field is scanned.
-constexpr bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The six before-tax prices, by the shop's price level 1 to 6.
 constexpr const char* kPriceFields[] = {"PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4", "PRECIO5", "PRECIOMIN"};
 
@@ -39,11 +36,11 @@ std::string PhotoPath(std::string_view images, std::string_view foto) {
   // FOTO without the spaces that fill its field: the joined path then ends
   // in the file's last character, as kit::trimmed would leave it.
   while (!foto.empty() && foto.back() == ' ') foto.remove_suffix(1);
-  const std::string_view file = std::all_of(foto.begin(), foto.end(), blank) ? kNoImagen : foto;
+  const std::string_view file = std::all_of(foto.begin(), foto.end(), kit::isBlank) ? kNoImagen : foto;
   std::string path;
   path.reserve(images.size() + file.size());
   path.append(images).append(file);
-  path.erase(path.begin(), std::find_if_not(path.begin(), path.end(), blank));
+  path.erase(path.begin(), std::find_if_not(path.begin(), path.end(), kit::isBlank));
   return path;
 }
 

@@ -413,8 +413,6 @@ char Value::typeLetter() const {
 
 // ---------------------------------------------------------------- texts
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 std::string trimmed(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && isBlank(s[b])) ++b;

@@ -191,7 +191,7 @@ inline Value Closure::call() const { return call(std::vector<Value>{}); }
 inline constexpr int kDefaultDecimals = 2;
 
 // Blanks are space, tab, CR and LF.
-bool isBlank(char c);
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // Removes trailing spaces (space only) and leading blanks (all four).
 std::string trimmed(std::string_view s);
 // Removes trailing spaces only.
