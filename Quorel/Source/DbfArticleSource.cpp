@@ -110,10 +110,20 @@ void DbfArticleSource::dropTables() {
   }
 }
 
+template <class Work>
+auto DbfArticleSource::orDrop(Work work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (...) {
+    dropTables();
+    throw;
+  }
+}
+
 bool DbfArticleSource::Seek(std::string_view key, bool soft) {
   dropReplaced();
   ensureTables();
-  try {
+  return orDrop([&] {
     const kit::Value k(key);
     KIT_LINE;
     oDBFArticulos->OrdSetFocus("Codigo");
@@ -122,16 +132,13 @@ bool DbfArticleSource::Seek(std::string_view key, bool soft) {
     KIT_LINE;
     oDBFSinonimos->OrdSetFocus("Sinonimo");
     return synonymArticle(k);
-  } catch (...) {
-    dropTables();
-    throw;
-  }
+  });
 }
 
 // The tags are the ones Seek set.
 std::optional<std::string> DbfArticleSource::Find(std::string_view key) {
   if (!IsOpen()) notOpen("ARTI_SEEK");
-  try {
+  return orDrop([&]() -> std::optional<std::string> {
     const std::uint32_t found = oDBFArticulos->RecNo();
     const kit::Value k(key);
     KIT_LINE;
@@ -139,10 +146,7 @@ std::optional<std::string> DbfArticleSource::Find(std::string_view key) {
     std::string identity = std::to_string(oDBFArticulos->RecNo());
     oDBFArticulos->GoTo(found);
     return identity;
-  } catch (...) {
-    dropTables();
-    throw;
-  }
+  });
 }
 
 // The article of the synonym `key`; a miss leaves Articulo where it stood.
@@ -156,21 +160,18 @@ bool DbfArticleSource::synonymArticle(const kit::Value& key) {
 
 double DbfArticleSource::PriceLevel() {
   if (!isOpen(oDBFParams)) notOpen("DATOSPRODUCTO");
-  try {
+  return orDrop([&] {
     KIT_LINE;
     // The record as it is now: the shop may change its price level while
     // the kiosk runs, and the dataset only reads a record when it moves.
     oDBFParams->Skip(0);
     return oDBFParams->Get("PRECIOVTA", 1).asNumber();
-  } catch (...) {
-    dropTables();
-    throw;
-  }
+  });
 }
 
 Article DbfArticleSource::Read(const char* priceField) {
   if (!isOpen(oDBFArticulos)) notOpen("DATOSPRODUCTO");
-  try {
+  return orDrop([&] {
     const kit::TDbfDataSet& art = *oDBFArticulos;
     const char* codePage = art.CodePage();
     const char* from = std::strcmp(codePage, "CP1252") == 0 ? nullptr : codePage;
@@ -186,10 +187,7 @@ Article DbfArticleSource::Read(const char* priceField) {
     KIT_LINE;
     a.cFoto = text(art.Get("FOTO", 1), from);
     return a;
-  } catch (...) {
-    dropTables();
-    throw;
-  }
+  });
 }
 
 }  // namespace quorel

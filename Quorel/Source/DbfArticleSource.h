@@ -62,6 +62,9 @@ class DbfArticleSource : public ArticleSource {
   void ensureTables();
   void dropReplaced();
   void dropTables();
+  // Runs a read of the tables; a failure drops them, then travels on.
+  template <class Work>
+  auto orDrop(Work work) -> decltype(work());
 
   std::string folder_;
   std::string driver_;

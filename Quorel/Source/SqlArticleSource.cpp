@@ -162,11 +162,23 @@ void SqlArticleSource::connect() {
   ready_ = true;
 }
 
+template <class Work>
+auto SqlArticleSource::orDrop(Work work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (kit::Error& e) {
+    fail(std::move(e));
+  } catch (...) {
+    drop();
+    throw;
+  }
+}
+
 // The article a key names, as an article code or else as a synonym; the
 // key's trailing blanks do not count. A failure drops the connection and is
 // raised masked.
 std::optional<SqlArticleSource::Row> SqlArticleSource::find(std::string_view key) {
-  try {
+  return orDrop([&]() -> std::optional<Row> {
     connect();
     std::string codigo = kit::rtrimmed(key);
     auto row = article_->First({kit::Value(codigo)});
@@ -180,12 +192,7 @@ std::optional<SqlArticleSource::Row> SqlArticleSource::find(std::string_view key
     if (row->size() != kArticleColumnCount)
       kit::raise(kit::Error("Articulo gives another set of columns", "SQL:ARTICULO", kit::EG_DATATYPE));
     return Row{std::move(codigo), std::move(*row)};
-  } catch (kit::Error& e) {
-    fail(std::move(e));
-  } catch (...) {
-    drop();
-    throw;
-  }
+  });
 }
 
 bool SqlArticleSource::Seek(std::string_view key, bool) {
@@ -202,21 +209,16 @@ std::optional<std::string> SqlArticleSource::Find(std::string_view key) {
 }
 
 double SqlArticleSource::PriceLevel() {
-  try {
+  return orDrop([&] {
     connect();
     const auto params = params_->First({});
     if (!params || params->empty()) kit::raise(kit::Error("Params holds no record", "SQL:PARAMS", kit::EG_BOUND));
     return number((*params)[0], "PRECIOVTA");
-  } catch (kit::Error& e) {
-    fail(std::move(e));
-  } catch (...) {
-    drop();
-    throw;
-  }
+  });
 }
 
 Article SqlArticleSource::Read(const char* priceField) {
-  try {
+  return orDrop([&] {
     if (!row_) kit::raise(kit::Error("No article found", "DATOSPRODUCTO", kit::EG_NOTABLE));
     const auto column = [&](std::string_view name) -> const kit::Value& {
       for (std::size_t i = 0; i < kArticleColumnCount; ++i)
@@ -231,12 +233,7 @@ Article SqlArticleSource::Read(const char* priceField) {
     a.nImpuesto = number(column("IMPUESTO"), "IMPUESTO");
     a.cFoto = text(column("FOTO"));
     return a;
-  } catch (kit::Error& e) {
-    fail(std::move(e));
-  } catch (...) {
-    drop();
-    throw;
-  }
+  });
 }
 
 }  // namespace quorel

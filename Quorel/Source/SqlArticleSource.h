@@ -73,6 +73,10 @@ class SqlArticleSource : public ArticleSource {
   std::optional<Row> find(std::string_view key);
   void drop();
   [[noreturn]] void fail(kit::Error e);
+  // Runs a statement's work; a failure drops the connection and travels on,
+  // masked.
+  template <class Work>
+  auto orDrop(Work work) -> decltype(work());
   kit::Error masked(kit::Error e) const;
 
   std::string connect_;
