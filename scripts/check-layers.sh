@@ -84,20 +84,25 @@ while read -r where path; do
     platform/gui/* | tests/platform/gui/* | tests/qTools/gui/* | tests/Quorel/app/* | tools/kioskshot/* | tools/qtools-gallery/*) ;;
     *) complain "$where: \"$path\" is private to platform/gui" ;;
   esac
-done < <(includes $(sources .) | grep -E ' platform/gui/(QtKit\.h|[^ ]*_p\.h)$')
+done < <(includes $(sources .) | grep -E ' platform/gui/(qt/|win32/|[^ ]*_p\.h$)')
 
-# The kit's public headers name no toolkit: no Qt header, nor its private
-# glue, so that another implementation can stand behind them.
-kit_public=$(sources platform/gui | grep -E '\.h$' | grep -vE '^platform/gui/(QtKit\.h|[^/]*_p\.h)$')
+# The kit's public headers name no toolkit: no Qt or Win32 header, nor a
+# toolkit's private glue, so that either implementation stands behind them.
+kit_public=$(sources platform/gui | grep -E '^platform/gui/[^/]*\.h$' | grep -vE '_p\.h$')
 while IFS= read -r line; do
-  complain "$(cut -d: -f1,2 <<<"$line"): a public header of the kit includes Qt"
-done < <(grep -HnE '^\s*#\s*include\s+<Q' $kit_public 2>/dev/null)
+  complain "$(cut -d: -f1,2 <<<"$line"): a public header of the kit includes a toolkit"
+done < <(grep -HnE '^\s*#\s*include\s+<(Q|windows\.h|commctrl\.h|gdiplus)' $kit_public 2>/dev/null)
 while IFS= read -r line; do
   complain "$(cut -d: -f1,2 <<<"$line"): a public header of the kit names a Qt type"
 done < <(grep -HnE '\bQ[A-Z][a-z][A-Za-z]*\b' $kit_public 2>/dev/null)
 while read -r where path; do
   complain "$where: a public header of the kit includes \"$path\""
-done < <(includes $kit_public | grep -E ' platform/gui/(QtKit\.h|[^ ]*_p\.h)$')
+done < <(includes $kit_public | grep -E ' platform/gui/(qt/|win32/|[^ ]*_p\.h$)')
+# The shared part of the kit reaches no toolkit: only through Native_p.h.
+while IFS= read -r line; do
+  complain "$(cut -d: -f1,2 <<<"$line"): the kit's shared code reaches a toolkit"
+done < <(grep -HnE '^\s*#\s*include\s+(<Q|<windows\.h|"platform/gui/(qt|win32)/)' \
+  $(sources platform/gui | grep -E '^platform/gui/[^/]*$') 2>/dev/null)
 
 ((status)) || echo "layers: all includes rooted and in order"
 exit $status

@@ -1,125 +1,14 @@
 #include "platform/gui/Component.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QPointer>
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/gui/Application.h"
-#include "platform/core/CodePage.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Form.h"
-#include "platform/core/Os.h"
-#include "platform/gui/QtKit.h"
-#include "platform/gui/Widgets_p.h"
+#include "platform/gui/Native_p.h"
 
 namespace kit {
-
-// ---------------------------------------------------------------- texts
-
-QString toQString(std::string_view cp1252) {
-  bool ascii = true;
-  for (char c : cp1252)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (ascii) return QString::fromLatin1(cp1252.data(), static_cast<qsizetype>(cp1252.size()));
-  const std::string utf8 = toUtf8(cp1252);
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-std::string fromQString(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  return fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-}
-
-QString toLocalPath(std::string_view cp1252) {
-  const std::string native = os::nativeName(cp1252);
-  QString path = QFile::decodeName(QByteArray(native.data(), static_cast<qsizetype>(native.size())));
-#ifndef _WIN32
-  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
-  return path;
-}
-
-std::optional<std::string> fromLocalPath(const QString& path) {
-  const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
-  return os::programName(std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
-}
-
-std::string describeLocalPath(const QString& path) {
-  const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
-  return os::describeName(std::string_view(native.constData(), static_cast<std::size_t>(native.size())));
-}
-
-QString toDisplayText(std::string_view cp1252) {
-  QString s = toQString(cp1252);
-  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return s;
-}
-
-QColor toQColor(Color color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
-
-Color fromQColor(const QColor& color) { return RGB(color.red(), color.green(), color.blue()); }
-
-// ---------------------------------------------------------------- fonts
-
-std::string fontFamilyFor(std::string_view windowsFace) {
-  const std::string face = upper(windowsFace);
-  if (face == "ARIAL" || face == "HELVETICA" || face == "MS SANS SERIF" ||
-      face == "MICROSOFT SANS SERIF" || face == "ARIAL UNICODE MS" || face == "SANS SERIF")
-    return "Liberation Sans";
-  if (face == "ARIAL NARROW") return "Liberation Sans Narrow";
-  if (face == "TIMES NEW ROMAN" || face == "TIMES" || face == "MS SERIF" || face == "SERIF")
-    return "Liberation Serif";
-  if (face == "COURIER NEW" || face == "COURIER" || face == "LUCIDA CONSOLE" ||
-      face == "CONSOLAS" || face == "FIXEDSYS")
-    return "Liberation Mono";
-  if (face == "TAHOMA" || face == "SEGOE UI" || face == "VERDANA" || face == "MS SHELL DLG" ||
-      face == "MS SHELL DLG 2" || face.empty())
-    return "DejaVu Sans";
-  return std::string(windowsFace);
-}
-
-QFont toQFont(const Font& font, double factor) {
-  detail::ensureQt();
-  QString family = toQString(fontFamilyFor(font.cFace));
-  QFont q(family);
-  if (family == QLatin1String("Liberation Sans Narrow") &&
-      !QFontDatabase::hasFamily(QStringLiteral("Liberation Sans Narrow"))) {
-    // Without the narrow face, the regular one drawn narrower.
-    q.setFamily(QStringLiteral("Liberation Sans"));
-    q.setStretch(82);
-  }
-  const double points = font.nSize * factor;
-  q.setPointSizeF(points > 0.5 ? points : 0.5);
-  q.setWeight(static_cast<QFont::Weight>(std::clamp(font.nWeight > 0 ? font.nWeight : 400, 1, 1000)));
-  q.setItalic(font.lItalic);
-  q.setUnderline(font.lUnderline);
-  q.setStrikeOut(font.lStrikeOut);
-  return q;
-}
-
-double TextWidth(const Font& font, std::string_view text) {
-  return QFontMetricsF(toQFont(font)).horizontalAdvance(toQString(text));
-}
-
-double TextHeight(const Font& font, std::string_view text) {
-  (void)text;  // the line height, whatever the letters
-  return QFontMetricsF(toQFont(font)).height();
-}
-
-Control* controlOf(const QWidget* widget) {
-  auto* link = dynamic_cast<const detail::ControlLink*>(widget);
-  return link ? link->control : nullptr;
-}
 
 // ---------------------------------------------------------------- components
 
@@ -152,10 +41,9 @@ void Component::markCreated() {
   if (OnCreate) OnCreate(*this);
 }
 
-// ---------------------------------------------------------------- controls
+// ---------------------------------------------------------------- painting
 
 namespace detail {
-
 
 void paintPane(Painter& p, const Rect& r, Control& c) {
   if (c.lTransparent()) return;
@@ -191,44 +79,41 @@ void paintBevel(Painter& p, const Rect& r, BevelStyle style) {
   }
 }
 
-void PaneWidget::paintEvent(QPaintEvent*) {
-  if (!control) return;
-  QPainter qp(this);
-  QtPainter p(qp, *this);
-  control->kitPaintBackground(p);
-  if (auto* bevel = dynamic_cast<Bevel*>(control)) bevel->kitPaintFrame(p);
-}
-
 }  // namespace detail
 
-Control::Control(Component* owner, Control* parent, WindowHandle handle)
+// ---------------------------------------------------------------- controls
+
+Control::Control(Component* owner, Control* parent, WindowHandle window)
     : Component(owner), parent_(parent), s_(std::make_unique<detail::ControlState>()) {
-  detail::ensureQt();
-  QWidget* widget = toQWidget(handle);
-  s_->widget = widget;
-  if (auto* link = dynamic_cast<detail::ControlLink*>(widget)) link->control = this;
+  s_->window = window;
+  WindowHandle parentWindow = nullptr;
   if (parent_) {
-    widget->setParent(widgetOf(parent_));
+    parentWindow = parent_->s_->window;
     parent_->s_->children.push_back(this);
   }
-  widget->hide();
+  detail::attachWindow(window, this, parentWindow);
 }
 
 Control::~Control() {
   destroyComponents();
+  // Children owned elsewhere outlive this window's children.
+  for (Control* child : s_->children) {
+    child->parent_ = nullptr;
+    child->forgetWindowTree();
+  }
   if (parent_) {
     auto& list = parent_->s_->children;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
-  if (s_->widget) {
-    if (auto* link = dynamic_cast<detail::ControlLink*>(s_->widget.data())) link->control = nullptr;
-    delete s_->widget.data();
-  }
+  if (s_->window) detail::releaseWindow(s_->window);
 }
 
-WindowHandle Control::hWnd() const { return toHandle(s_->widget.data()); }
+void Control::forgetWindowTree() {
+  s_->window = nullptr;
+  for (Control* child : s_->children) child->forgetWindowTree();
+}
 
-QWidget* widgetOf(const Control* control) { return control ? toQWidget(control->hWnd()) : nullptr; }
+WindowHandle Control::hWnd() const { return s_->window; }
 
 std::vector<Control*> Control::aControls() const { return s_->children; }
 
@@ -255,27 +140,26 @@ void Control::SetBounds(int left, int top, int width, int height) {
 }
 
 Rect Control::BoundsInWindow() const {
-  QWidget* w = widgetOf(this);
-  if (!lCreated() || !w) return s_->design;
+  if (!lCreated() || !s_->window) return s_->design;
   const double f = ScaleFactor();
-  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  const Rect at = detail::rectInTopLevel(s_->window);
   auto back = [f](int v) { return static_cast<int>(std::lround(v / f)); };
-  return {back(at.x()), back(at.y()), back(w->width()), back(w->height())};
+  return {back(at.nLeft), back(at.nTop), back(at.nWidth), back(at.nHeight)};
 }
 
 Rect Control::Bounds() const {
-  if (!lCreated() || !widgetOf(this)) return s_->design;
+  if (!lCreated() || !s_->window) return s_->design;
   const double f = ScaleFactor();
-  const QRect g = widgetOf(this)->geometry();
+  const Rect g = detail::windowRect(s_->window);
   auto back = [f](int v) { return static_cast<int>(std::lround(v / f)); };
   if (const auto* form = dynamic_cast<const Form*>(this)) {
     // A form's bounds are those of its window, frame included.
     const auto [fw, fh] = Form::frameSize(form->nBorderStyle());
-    return {back(g.x()), back(g.y()), back(g.width()) + fw, back(g.height()) + fh};
+    return {back(g.nLeft), back(g.nTop), back(g.nWidth) + fw, back(g.nHeight) + fh};
   }
-  QPoint origin;
-  if (parent_ && widgetOf(parent_)) origin = widgetOf(parent_)->contentsRect().topLeft();
-  const Rect actual{g.x() - origin.x(), g.y() - origin.y(), g.width(), g.height()};
+  Rect origin;
+  if (parent_ && parent_->s_->window) origin = detail::clientRect(parent_->s_->window);
+  const Rect actual{g.nLeft - origin.nLeft, g.nTop - origin.nTop, g.nWidth, g.nHeight};
   // Where the control still stands as designed, the design values (scaling
   // rounds, and back again it would not always give them).
   const Rect& d = s_->design;
@@ -284,14 +168,10 @@ Rect Control::Bounds() const {
   return {back(actual.nLeft), back(actual.nTop), back(actual.nWidth), back(actual.nHeight)};
 }
 
-Rect Control::ActualBounds() const {
-  if (!widgetOf(this)) return {};
-  const QRect g = widgetOf(this)->geometry();
-  return {g.x(), g.y(), g.width(), g.height()};
-}
+Rect Control::ActualBounds() const { return s_->window ? detail::windowRect(s_->window) : Rect{}; }
 
-int Control::nClientWidth() const { return widgetOf(this) ? widgetOf(this)->contentsRect().width() : 0; }
-int Control::nClientHeight() const { return widgetOf(this) ? widgetOf(this)->contentsRect().height() : 0; }
+int Control::nClientWidth() const { return s_->window ? detail::clientRect(s_->window).nWidth : 0; }
+int Control::nClientHeight() const { return s_->window ? detail::clientRect(s_->window).nHeight : 0; }
 
 int Control::nAnchors() const { return s_->anchors; }
 
@@ -321,14 +201,14 @@ void Control::oFont(Font font) {
 bool Control::HasOwnFont() const { return s_->font.has_value(); }
 
 void Control::applyFont() {
-  if (!widgetOf(this)) return;
-  if (s_->font) widgetOf(this)->setFont(toQFont(*s_->font, FontScaleFactor()));
+  if (!s_->window) return;
+  if (s_->font) detail::setWindowFont(s_->window, *s_->font, FontScaleFactor());
   fontApplied();
 }
 
 Color Control::nClrText() const {
   if (s_->clrText != CLR_NONE) return s_->clrText;
-  return widgetOf(this) ? fromQColor(widgetOf(this)->palette().color(QPalette::WindowText)) : clWindowText;
+  return s_->window ? detail::defaultTextColor(s_->window) : clWindowText;
 }
 
 Color Control::ownTextColor() const { return s_->clrText; }
@@ -351,34 +231,26 @@ void Control::nClrPaneEnd(Color color) {
 Gradient Control::nGradient() const { return s_->gradient; }
 void Control::nGradient(Gradient direction) {
   s_->gradient = direction;
-  if (widgetOf(this)) widgetOf(this)->update();
+  if (s_->window) detail::updateWindow(s_->window);
 }
 bool Control::lTransparent() const { return s_->transparent; }
 void Control::lTransparent(bool transparent) {
   s_->transparent = transparent;
-  if (widgetOf(this)) widgetOf(this)->update();
+  if (s_->window) detail::updateWindow(s_->window);
 }
 
 void Control::colorsApplied() {
-  QWidget* w = widgetOf(this);
-  if (!w) return;
-  if (s_->clrText != CLR_NONE) {
-    QPalette pal = w->palette();
-    const QColor c = toQColor(s_->clrText);
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::ButtonText, c);
-    pal.setColor(QPalette::Text, c);
-    w->setPalette(pal);
-  }
-  w->update();
+  if (!s_->window) return;
+  if (s_->clrText != CLR_NONE) detail::setWindowTextColor(s_->window, s_->clrText);
+  detail::updateWindow(s_->window);
 }
 
 bool Control::lVisible() const { return s_->visible; }
 
 void Control::lVisible(bool visible) {
   s_->visible = visible;
-  if (lCreated() && widgetOf(this)) {
-    widgetOf(this)->setVisible(visible);
+  if (lCreated() && s_->window) {
+    detail::showWindow(s_->window, visible);
     if (parent_) parent_->relayout();
   }
 }
@@ -386,19 +258,19 @@ void Control::lVisible(bool visible) {
 bool Control::lEnabled() const { return s_->enabled; }
 void Control::lEnabled(bool enabled) {
   s_->enabled = enabled;
-  if (widgetOf(this)) widgetOf(this)->setEnabled(enabled);
+  if (s_->window) detail::enableWindow(s_->window, enabled);
 }
 
 bool Control::lTabStop() const { return s_->tabStop; }
 void Control::lTabStop(bool tabStop) {
   s_->tabStop = tabStop;
-  if (lCreated() && widgetOf(this) && !tabStop) widgetOf(this)->setFocusPolicy(Qt::NoFocus);
+  if (lCreated() && s_->window && !tabStop) detail::setTabStop(s_->window, false);
 }
 
 const std::string& Control::cToolTip() const { return s_->toolTip; }
 void Control::cToolTip(std::string tip) {
   s_->toolTip = std::move(tip);
-  if (widgetOf(this)) widgetOf(this)->setToolTip(toQString(s_->toolTip));
+  if (s_->window) detail::setToolTip(s_->window, s_->toolTip);
 }
 
 std::string Control::cText() const { return text_; }
@@ -406,31 +278,31 @@ std::string Control::cText() const { return text_; }
 // One setter for every control: each shows its text in textApplied().
 void Control::cText(std::string text) {
   text_ = std::move(text);
-  if (widgetOf(this)) textApplied();
+  if (s_->window) textApplied();
 }
 
 void Control::SetFocus() {
-  if (widgetOf(this)) widgetOf(this)->setFocus(Qt::OtherFocusReason);
+  if (s_->window) detail::focusWindow(s_->window);
 }
 
-bool Control::HasFocus() const { return widgetOf(this) && widgetOf(this)->hasFocus(); }
+bool Control::HasFocus() const { return s_->window && detail::windowHasFocus(s_->window); }
 
 void Control::Refresh() {
-  if (widgetOf(this)) widgetOf(this)->repaint();
+  if (s_->window) detail::repaintWindow(s_->window);
 }
 
 void Control::Create() {
   if (lCreated()) return;
-  QWidget* w = widgetOf(this);
+  WindowHandle w = s_->window;
   applyFont();
   colorsApplied();
-  w->setEnabled(s_->enabled);
-  if (!s_->tabStop) w->setFocusPolicy(Qt::NoFocus);
-  if (!s_->toolTip.empty()) w->setToolTip(toQString(s_->toolTip));
+  detail::enableWindow(w, s_->enabled);
+  if (!s_->tabStop) detail::setTabStop(w, false);
+  if (!s_->toolTip.empty()) detail::setToolTip(w, s_->toolTip);
   applyGeometry();
   textApplied();
   created();
-  if (s_->visible) w->show();
+  if (s_->visible) detail::showWindow(w, true);
   if (parent_) parent_->relayout();
   markCreated();
 }
@@ -440,84 +312,84 @@ void Control::applyGeometry() {
     recordAnchorBase();
     return;
   }
-  QPoint origin;
-  if (parent_ && widgetOf(parent_)) origin = widgetOf(parent_)->contentsRect().topLeft();
-  setActualGeometry(origin.x() + scaled(s_->design.nLeft), origin.y() + scaled(s_->design.nTop),
+  Rect origin;
+  if (parent_ && parent_->s_->window) origin = detail::clientRect(parent_->s_->window);
+  setActualGeometry(origin.nLeft + scaled(s_->design.nLeft), origin.nTop + scaled(s_->design.nTop),
                     scaled(s_->design.nWidth), scaled(s_->design.nHeight), true);
   if (parent_ && s_->align != Align::None) parent_->relayout();
 }
 
 void Control::setActualGeometry(int x, int y, int w, int h, bool record) {
-  QWidget* widget = widgetOf(this);
-  if (!widget) return;
-  const QRect old = widget->geometry();
-  widget->setGeometry(x, y, std::max(0, w), std::max(0, h));
+  if (!s_->window) return;
+  const Rect old = detail::windowRect(s_->window);
+  detail::setWindowRect(s_->window, {x, y, std::max(0, w), std::max(0, h)});
   if (record) recordAnchorBase();
-  if (old.size() != widget->size()) relayout();
+  const Rect now = detail::windowRect(s_->window);
+  if (old.nWidth != now.nWidth || old.nHeight != now.nHeight) relayout();
 }
 
 void Control::setActualSize(int width, int height, bool keepRight, bool keepCenter) {
-  QWidget* widget = widgetOf(this);
-  if (!widget) return;
-  QRect g = widget->geometry();
-  int x = g.x();
-  if (keepRight) x = g.x() + g.width() - width;
-  if (keepCenter) x = g.x() + (g.width() - width) / 2;
-  setActualGeometry(x, g.y(), width, height, true);
+  if (!s_->window) return;
+  const Rect g = detail::windowRect(s_->window);
+  int x = g.nLeft;
+  if (keepRight) x = g.nLeft + g.nWidth - width;
+  if (keepCenter) x = g.nLeft + (g.nWidth - width) / 2;
+  setActualGeometry(x, g.nTop, width, height, true);
 }
 
 void Control::recordAnchorBase() {
-  if (!widgetOf(this) || !parent_ || !widgetOf(parent_)) return;
-  s_->base = widgetOf(this)->geometry();
-  s_->parentBase = widgetOf(parent_)->contentsRect().size();
+  if (!s_->window || !parent_ || !parent_->s_->window) return;
+  s_->base = detail::windowRect(s_->window);
+  const Rect client = detail::clientRect(parent_->s_->window);
+  s_->parentBaseWidth = client.nWidth;
+  s_->parentBaseHeight = client.nHeight;
   s_->haveBase = true;
 }
 
 void Control::relayout() {
-  QWidget* w = widgetOf(this);
-  if (!w || s_->inRelayout) return;
+  if (!s_->window || s_->inRelayout) return;
   s_->inRelayout = true;
-  const QRect client = w->contentsRect();
-  int left = client.left(), top = client.top();
-  int right = client.left() + client.width(), bottom = client.top() + client.height();
+  const Rect client = detail::clientRect(s_->window);
+  int left = client.nLeft, top = client.nTop;
+  int right = client.nLeft + client.nWidth, bottom = client.nTop + client.nHeight;
   auto place = [](Control* c, int x, int y, int cw, int ch) {
     c->setActualGeometry(x, y, cw, ch, false);
   };
   for (Control* c : s_->children) {
-    if (!c->lCreated() || !c->s_->visible || !widgetOf(c)) continue;
-    const QSize size = widgetOf(c)->size();
+    if (!c->lCreated() || !c->s_->visible || !c->s_->window) continue;
+    const Rect size = detail::windowRect(c->s_->window);
     switch (c->s_->align) {
       case Align::Top:
-        place(c, left, top, right - left, size.height());
-        top += size.height();
+        place(c, left, top, right - left, size.nHeight);
+        top += size.nHeight;
         break;
       case Align::Bottom:
-        place(c, left, bottom - size.height(), right - left, size.height());
-        bottom -= size.height();
+        place(c, left, bottom - size.nHeight, right - left, size.nHeight);
+        bottom -= size.nHeight;
         break;
       case Align::Left:
-        place(c, left, top, size.width(), bottom - top);
-        left += size.width();
+        place(c, left, top, size.nWidth, bottom - top);
+        left += size.nWidth;
         break;
       case Align::Right:
-        place(c, right - size.width(), top, size.width(), bottom - top);
-        right -= size.width();
+        place(c, right - size.nWidth, top, size.nWidth, bottom - top);
+        right -= size.nWidth;
         break;
       default: break;
     }
   }
   for (Control* c : s_->children) {
-    if (!c->lCreated() || !widgetOf(c)) continue;
+    if (!c->lCreated() || !c->s_->window) continue;
     if (c->s_->align == Align::Client) {
       if (c->s_->visible) place(c, left, top, right - left, bottom - top);
       continue;
     }
     if (c->s_->align != Align::None || !c->s_->haveBase) continue;
-    const QRect b = c->s_->base;
-    const int dw = client.width() - c->s_->parentBase.width();
-    const int dh = client.height() - c->s_->parentBase.height();
+    const Rect b = c->s_->base;
+    const int dw = client.nWidth - c->s_->parentBaseWidth;
+    const int dh = client.nHeight - c->s_->parentBaseHeight;
     const int a = c->s_->anchors;
-    int x = b.x(), y = b.y(), cw = b.width(), ch = b.height();
+    int x = b.nLeft, y = b.nTop, cw = b.nWidth, ch = b.nHeight;
     if ((a & akLeft) && (a & akRight))
       cw += dw;
     else if (a & akRight)

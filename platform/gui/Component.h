@@ -184,6 +184,8 @@ class Control : public Component {
  private:
   friend class Form;
   void setActualGeometry(int x, int y, int w, int h, bool record);
+  // This window and those inside it are gone with a parent's.
+  void forgetWindowTree();
   void recordAnchorBase();
 
   Control* parent_ = nullptr;

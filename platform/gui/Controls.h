@@ -11,12 +11,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gui/Component.h"
 
 namespace kit {
+
+class Picture;
 
 // Text on the parent's background: transparent, sized to its text unless
 // lAutoSize is off; lMultiLine wraps at word boundaries.
@@ -126,6 +129,7 @@ class GroupBox : public Control {
 class ImageBox : public Control {
  public:
   explicit ImageBox(Control* parent);
+  ~ImageBox() override;
 
   const std::string& cFileName() const { return fileName_; }
   void cFileName(std::string fileName);
@@ -143,6 +147,7 @@ class ImageBox : public Control {
 
  private:
   std::string fileName_;
+  std::unique_ptr<Picture> picture_;
   bool autoFit_ = false;
   bool stretch_ = false;
   BevelStyle border_ = BevelStyle::None;

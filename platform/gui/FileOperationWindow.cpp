@@ -1,7 +1,5 @@
 #include "platform/gui/FileOperationWindow.h"
 
-#include <QCoreApplication>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -12,7 +10,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/Modal.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/Native_p.h"
 #include "platform/core/Os.h"
 #include "platform/core/OsFileInfo.h"
 
@@ -151,15 +149,14 @@ bool TFileOperation::Run() {
 
   // Modal to the application while it works; the work itself runs here,
   // letting the window's events through after every block.
-  QWidget* w = widgetOf(&form);
-  w->setWindowModality(Qt::ApplicationModal);
+  detail::setApplicationModal(form.hWnd(), true);
   form.Show();
   cancel->SetFocus();
   {
-    ModalDialog shown(ModalDialog::Kind::Form, toHandle(w), &form);
+    ModalDialog shown(ModalDialog::Kind::Form, form.hWnd(), &form);
     ModalWatch::report(shown);
   }
-  QCoreApplication::processEvents();
+  Application().ProcessMessages();
 
   std::size_t lastFile = 0;
   result_ = runFileOperation(action_, from, to, filesOnly_, [&](const FileProgress& p) {
@@ -170,12 +167,12 @@ bool TFileOperation::Run() {
     const double part = p.bytesTotal > 0 ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal)
                                          : static_cast<double>(p.file) / static_cast<double>(std::max<std::size_t>(1, p.files));
     bar->nValue(static_cast<int>(std::clamp(part, 0.0, 1.0) * 1000));
-    QCoreApplication::processEvents();
+    Application().ProcessMessages();
     return !abort;
   });
   form.OnClose = nullptr;
   if (form.lShowing()) form.Close();
-  w->setWindowModality(Qt::NonModal);
+  detail::setApplicationModal(form.hWnd(), false);
 
   if (!result_.ok && !result_.aborted && !silent_) {
     TMessageBox box(owner);

@@ -29,8 +29,12 @@ class Timer : public Component {
 
   std::function<void(Timer& oSender)> OnTimer;
 
+  // For the kit: one interval has passed.
+  void kitTick();
+
  private:
   void restart();
+  void stop();
   int interval_ = 1000;
   bool enabled_ = false;
   std::unique_ptr<detail::TimerState> s_;

@@ -26,7 +26,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/NumberText.h"
 #include "platform/gui/Keys.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 #include "platform/core/Os.h"
 #include "Quorel/Source/ProdCotizador.h"
 #include "Quorel/Source/Quorel.h"

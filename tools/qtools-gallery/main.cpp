@@ -23,7 +23,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/gui/Gui.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 #include "qTools/Source/qMessage.h"
 
 namespace {

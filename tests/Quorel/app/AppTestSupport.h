@@ -20,7 +20,7 @@
 #include "platform/core/AppData.h"
 #include "platform/core/AppPaths.h"
 #include "platform/gui/Gui.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 #include "Quorel/Source/ParamDirs.h"
 #include "Quorel/Source/ProdCotizador.h"
 #include "Quorel/Source/Quorel.h"

@@ -5,7 +5,7 @@
 
 #include "tests/platform/gui/GuiTestSupport.h"
 #include "platform/gui/Keys.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "tests/platform/gui/GuiTestSupport.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

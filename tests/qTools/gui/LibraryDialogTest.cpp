@@ -21,7 +21,7 @@
 #include "tests/platform/gui/GuiTestSupport.h"
 #include "platform/core/LogDebug.h"
 #include "platform/gui/Keys.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 #include "tests/support/TestSupport.h"
 #include "qTools/Source/qMessage.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "tests/platform/gui/GuiTestSupport.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 #include "tests/support/TestSupport.h"
 #include "qTools/Source/qMessage.h"
 #include "qTools/Source/qMiscGui.h"

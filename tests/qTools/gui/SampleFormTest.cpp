@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "tests/platform/gui/GuiTestSupport.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 #include "tests/support/TestSupport.h"
 #include "qTools/Source/qMessage.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/gui/Gui.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 
 namespace kit {
 

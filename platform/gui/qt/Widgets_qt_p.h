@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/gui/Component.h"
+#include "platform/gui/Native_p.h"
 #include "platform/gui/Painter.h"
 
 namespace kit {
@@ -32,33 +33,6 @@ struct Picture::Native {
 }  // namespace kit
 
 namespace kit::detail {
-
-// What a control keeps besides its widget.
-struct ControlState {
-  QPointer<QWidget> widget;
-  Rect design;
-  bool boundsSet = false;
-  int anchors = akDefault;
-  Align align = Align::None;
-  std::optional<Font> font;
-  Color clrText = CLR_NONE;  // the widget's own
-  Color clrPane = clBtnFace;
-  Color clrPaneEnd = CLR_NONE;
-  Gradient gradient = Gradient::Vertical;
-  bool transparent = false;
-  bool visible = true;
-  bool enabled = true;
-  bool tabStop = true;
-  std::string toolTip;
-  std::vector<Control*> children;
-  // Where the control was put by code, and the parent's client size then:
-  // anchors keep the distances of that placement.
-  QRect base;
-  QSize parentBase;
-  bool haveBase = false;
-  bool inRelayout = false;
-};
-
 
 // Every kit widget knows its control.
 class ControlLink {
@@ -106,6 +80,9 @@ class PaneWidget : public KitWidget<QWidget> {
   void paintEvent(QPaintEvent*) override;
 };
 
+// Alt with an access key presses its button whatever widget has the focus.
+void installAccessKeyFilter();
+
 class FormWidget : public PaneWidget {
  public:
   FormWidget() = default;
@@ -135,7 +112,6 @@ class GroupBoxWidget : public KitWidget<QWidget> {
 class ImageWidget : public KitWidget<QWidget> {
  public:
   ImageWidget() = default;
-  Picture picture;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -149,7 +125,10 @@ class EditWidget : public KitWidget<QLineEdit> {
 
 class GlassButtonWidget : public KitWidget<QAbstractButton> {
  public:
-  GlassButtonWidget() { reportsClicks = false; }
+  GlassButtonWidget() {
+    reportsClicks = false;
+    setAttribute(Qt::WA_Hover);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -185,11 +164,6 @@ class ProgressWidget : public KitWidget<QProgressBar> {
  public:
   ProgressWidget() = default;
 };
-
-// Paints the pane of a control: its colour or gradient unless transparent.
-void paintPane(Painter& p, const Rect& r, Control& c);
-// Draws the border lines of a bevel style.
-void paintBevel(Painter& p, const Rect& r, BevelStyle style);
 
 Qt::Alignment qtAlign(TextAlign h, VertAlign v);
 

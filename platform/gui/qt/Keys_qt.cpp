@@ -14,7 +14,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/gui/Keys.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 
 // Exported by QtGui for QTest: offers a key to the shortcut map first.
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,

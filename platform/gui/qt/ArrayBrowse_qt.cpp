@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/gui/QtKit.h"
-#include "platform/gui/Widgets_p.h"
+#include "platform/gui/qt/QtKit.h"
+#include "platform/gui/qt/Widgets_qt_p.h"
 
 namespace kit::detail {
 

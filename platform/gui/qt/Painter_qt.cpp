@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <QPen>
 
-#include "platform/gui/QtKit.h"
-#include "platform/gui/Widgets_p.h"
+#include "platform/gui/qt/QtKit.h"
+#include "platform/gui/qt/Widgets_qt_p.h"
 
 namespace kit {
 

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 
 namespace kit {
 
@@ -15,9 +15,7 @@ struct TimerState {
 Timer::Timer(Component* owner) : Component(owner), s_(std::make_unique<detail::TimerState>()) {
   detail::ensureQt();
   s_->timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&s_->timer, &QTimer::timeout, &s_->timer, [this] {
-    if (OnTimer) OnTimer(*this);
-  });
+  QObject::connect(&s_->timer, &QTimer::timeout, &s_->timer, [this] { kitTick(); });
 }
 
 Timer::~Timer() = default;
@@ -33,7 +31,7 @@ void Timer::lEnabled(bool on) {
   if (on)
     restart();
   else
-    s_->timer.stop();
+    stop();
 }
 
 void Timer::Create() {
@@ -42,10 +40,16 @@ void Timer::Create() {
   if (enabled_) restart();
 }
 
+void Timer::kitTick() {
+  if (OnTimer) OnTimer(*this);
+}
+
+void Timer::stop() { s_->timer.stop(); }
+
 void Timer::restart() {
   // An interval of 0 would fire at every turn of the loop: it never fires.
   if (interval_ <= 0) {
-    s_->timer.stop();
+    stop();
     return;
   }
   s_->timer.start(interval_);

@@ -8,8 +8,8 @@
 
 #include "platform/core/NumberText.h"
 #include "platform/core/Picture.h"
-#include "platform/gui/QtKit.h"
-#include "platform/gui/Widgets_p.h"
+#include "platform/gui/qt/QtKit.h"
+#include "platform/gui/qt/Widgets_qt_p.h"
 
 namespace kit {
 

@@ -13,7 +13,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/Keys.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 
 namespace kit {
 

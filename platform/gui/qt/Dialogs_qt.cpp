@@ -12,7 +12,7 @@
 #include "platform/gui/Form.h"
 #include "platform/core/LogDebug.h"
 #include "platform/gui/Modal.h"
-#include "platform/gui/QtKit.h"
+#include "platform/gui/qt/QtKit.h"
 
 namespace kit {
 
