@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Real X input to Wine windows, for test scripts (sourced, bash):
 #
 #   source tests/support/wine-x.sh
@@ -72,7 +73,8 @@ winex_begin() {
     echo "wine-x: Xvfb gave no display number in 10 s" >&2
     return 1
   fi
-  export DISPLAY=":$(head -n 1 "$WINEX_SCRATCH/display")"
+  DISPLAY=":$(head -n 1 "$WINEX_SCRATCH/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
 
   # The prefix's copy: beside the given one, where drive_c's files can be
@@ -190,6 +192,7 @@ winex_end() {
   fi
   [[ -n "$WINEX_PREFIX" ]] && rm -rf "$WINEX_PREFIX"
   [[ -n "$WINEX_SCRATCH" ]] && rm -rf "$WINEX_SCRATCH"
-  WINEX_PREFIX= WINEX_SCRATCH=
+  WINEX_PREFIX=''
+  WINEX_SCRATCH=''
   return 0
 }

@@ -10,9 +10,9 @@
 #   xinput-test.sh WINE XINPUT_PROBE_EXE WINSHOT_EXE
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-WINEX_WINE=$1
+export WINEX_WINE=$1  # read by wine-x.sh
 probe=$2 winshot=$3
-# shellcheck source=../support/wine-x.sh
+# shellcheck source=tests/support/wine-x.sh
 source "$here/../support/wine-x.sh"
 winex_check || exit 77
 winex_begin || exit 1
@@ -67,7 +67,17 @@ label() {
 winex_type 2024
 winex_key Return
 expect_keys digits "KEYDOWN 32" "CHAR 0032" "CHAR 0030" "CHAR 0032" "KEYDOWN 34" "CHAR 0034" "KEYDOWN 0D" "CHAR 000D"
-[[ $(label) == '"2024"' ]] || fail "the label read back is $(label), not \"2024\""
+# Every visible child window, depth first in z-order, placed relative to the
+# window; the probe is the foreground window, which winshot takes by default.
+texts=$(winex_run "$winshot" --texts)
+expected_texts=$(cat <<'END'
+{"window":{"title":"Quorel xinput probe","class":"QuorelXInputProbe","x":100,"y":80,"width":480,"height":200},"client":{"x":1,"y":1,"width":478,"height":198},"screen":{"width":1024,"height":768}}
+{"depth":1,"class":"Static","id":100,"text":"2024","x":21,"y":41,"width":440,"height":40}
+{"depth":1,"class":"Button","id":200,"text":"Teclas","x":21,"y":101,"width":300,"height":80}
+{"depth":2,"class":"Static","id":201,"text":"Última tecla","x":31,"y":131,"width":200,"height":20}
+END
+)
+[[ "$texts" == "$expected_texts" ]] || fail "winshot --texts printed:"$'\n'"$texts"
 
 # The keypad (NumLock as xdotool leaves it) and the function keys; F10 is a
 # system key on Windows.
@@ -86,10 +96,8 @@ if [[ $spanish == 1 ]]; then
 fi
 
 # winshot's picture is the screen's own pixels at the window's place.
-placed=$(winex_run "$winshot" --png "$(winex_winpath "$WINEX_SCRATCH/probe.png")" --title "$title")
-expected_place='{"window":{"title":"Quorel xinput probe","class":"QuorelXInputProbe","x":100,"y":80,"width":480,"height":200},'
-expected_place+='"client":{"x":1,"y":1,"width":478,"height":198},"screen":{"width":1024,"height":768}}'
-[[ "$placed" == "$expected_place" ]] || fail "winshot placed the window as $placed"
+placed=$(winex_run "$winshot" --png "$(winex_winpath "$WINEX_SCRATCH/probe.png")" --title "xinput pro")
+[[ "$placed" == "$(head -n 1 <<<"$expected_texts")" ]] || fail "winshot placed the window as $placed"
 winex_screenshot "$WINEX_SCRATCH/screen.png"
 if [[ $(identify -format '%w %h' "$WINEX_SCRATCH/probe.png" 2>&1) != "480 200" ]]; then
   fail "the window's picture: $(identify "$WINEX_SCRATCH/probe.png" 2>&1)"

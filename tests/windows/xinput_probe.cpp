@@ -7,7 +7,8 @@
 // virtual key in hex, then " ext" for an extended key and " alt" with Alt
 // held), each WM_CHAR / WM_SYSCHAR "CHAR 0031" / "SYSCHAR 0067" (the UTF-16
 // unit in hex). The window shows the text typed since the last Enter in a
-// Static (id 100), and keeps it when Enter comes.
+// Static (id 100), and keeps it when Enter comes. Below it, for winshot: a
+// group box (id 200) holding a Static (id 201), and a hidden Static (id 300).
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -101,6 +102,12 @@ int main() {
                                   nullptr, nullptr, instance, nullptr);
   g_label = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT, 20, 40, 440, 40, window,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(100)), instance, nullptr);
+  HWND group = ::CreateWindowExW(0, L"BUTTON", L"Teclas", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 20, 100, 300, 80,
+                                 window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(200)), instance, nullptr);
+  ::CreateWindowExW(0, L"STATIC", L"\u00DAltima tecla", WS_CHILD | WS_VISIBLE, 10, 30, 200, 20, group,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(201)), instance, nullptr);
+  ::CreateWindowExW(0, L"STATIC", L"oculto", WS_CHILD, 340, 100, 100, 20, window,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(300)), instance, nullptr);
   ::ShowWindow(window, SW_SHOW);
   ::SetForegroundWindow(window);
   ::SetFocus(window);
