@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build and its tests under Wine: cross-compiles the core, the
-# table engine, the library's modules without windows, dbftool and
-# quorel-lookup with MinGW-w64 into build/windows (cmake/mingw-w64.cmake),
-# makes a Wine prefix of its own there (never in the home folder), and runs
-# the test programs as Windows processes. The JSON of quorel-lookup.exe is
-# compared with the Linux build's (given as the second argument, build/ by
-# default) over the demo shop and the fixture shop.
+# table engine, the library's modules without windows, the kiosk's sound,
+# dbftool, quorel-lookup and winshot with MinGW-w64 into build/windows
+# (cmake/mingw-w64.cmake), makes a Wine prefix of its own there (never in the
+# home folder), and runs the test programs as Windows processes. The JSON of
+# quorel-lookup.exe is compared with the Linux build's (given as the second
+# argument, build/ by default) over the demo shop and the fixture shop.
 #
 #   bash scripts/windows-tests.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
 set -euo pipefail

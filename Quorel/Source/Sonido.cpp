@@ -3,6 +3,12 @@
 #if QUOREL_HAVE_SPEECH
 #include <espeak-ng/speak_lib.h>
 #include <pcaudiolib/audio.h>
+#elif defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <mmsystem.h>
 #endif
 
 #include <algorithm>
@@ -97,6 +103,90 @@ int collect(short* wav, int count, espeak_EVENT*) {
   return 0;
 }
 
+// The samples through pcaudiolib (PulseAudio or ALSA); false when no device opens.
+class AudioDevice {
+ public:
+  AudioDevice() = default;
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+  ~AudioDevice() {
+    if (device_) {
+      audio_object_close(device_);
+      audio_object_destroy(device_);
+    }
+  }
+  bool play(const Samples& s) {
+    if (!device_) device_ = create_audio_device_object(nullptr, "Quorel", "Checador de precios");
+    if (!device_) return false;
+    if (audio_object_open(device_, AUDIO_OBJECT_FORMAT_S16LE, static_cast<std::uint32_t>(s.rate), 1) != 0) return false;
+    audio_object_write(device_, s.data.data(), s.data.size() * sizeof(std::int16_t));
+    audio_object_drain(device_);
+    audio_object_close(device_);
+    return true;
+  }
+
+ private:
+  audio_object* device_ = nullptr;
+};
+#define QUOREL_HAVE_AUDIO_DEVICE 1
+
+#elif defined(_WIN32)
+
+// The samples through the system's wave output (winmm), opened for each sound
+// since the tones and speech need not share a rate. False when no device
+// opens (a machine without sound, Wine without a sound server).
+class AudioDevice {
+ public:
+  AudioDevice() : done_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+  ~AudioDevice() {
+    if (done_) ::CloseHandle(done_);
+  }
+  bool play(const Samples& s) {
+    if (!done_) return false;
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = static_cast<DWORD>(s.rate);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    HWAVEOUT out = nullptr;
+    if (::waveOutOpen(&out, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT) !=
+        MMSYSERR_NOERROR)
+      return false;
+    WAVEHDR header{};
+    header.lpData = reinterpret_cast<LPSTR>(const_cast<std::int16_t*>(s.data.data()));
+    header.dwBufferLength = static_cast<DWORD>(s.data.size() * sizeof(std::int16_t));
+    bool played = false;
+    if (::waveOutPrepareHeader(out, &header, sizeof header) == MMSYSERR_NOERROR) {
+      if (::waveOutWrite(out, &header, sizeof header) == MMSYSERR_NOERROR) {
+        played = true;
+        // The sound's own length and some slack: a driver that never reports
+        // the end is cut off rather than left to hold the thread.
+        const auto limit = static_cast<DWORD>(s.seconds() * 1000) + 2000;
+        const DWORD started = ::GetTickCount();
+        while (!(header.dwFlags & WHDR_DONE) && ::GetTickCount() - started < limit)
+          ::WaitForSingleObject(done_, 100);
+        if (!(header.dwFlags & WHDR_DONE)) ::waveOutReset(out);
+      }
+      ::waveOutUnprepareHeader(out, &header, sizeof header);
+    }
+    ::waveOutClose(out);
+    return played;
+  }
+
+ private:
+  HANDLE done_;
+};
+#define QUOREL_HAVE_AUDIO_DEVICE 1
+
+#else
+#define QUOREL_HAVE_AUDIO_DEVICE 0
+#endif
+
+#if QUOREL_HAVE_AUDIO_DEVICE
 class Speaker : public SoundOutput {
  public:
   explicit Speaker(SoundSettings s) : settings_(std::move(s)), worker_([this] { run(); }) {}
@@ -107,13 +197,13 @@ class Speaker : public SoundOutput {
     }
     wake_.notify_one();
     worker_.join();
-    if (device_) {
-      audio_object_close(device_);
-      audio_object_destroy(device_);
-    }
   }
   void Play(Tone tone) override { push(tone); }
   void Speak(const std::string& text) override { push(text); }
+  void Wait() override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+  }
 
  private:
   using Request = std::variant<Tone, std::string>;
@@ -137,34 +227,31 @@ class Speaker : public SoundOutput {
         if (stop_) return;
         r = std::move(queue_.front());
         queue_.pop_front();
+        busy_ = true;
       }
       const Samples s = std::holds_alternative<Tone>(r) ? ToneSamples(std::get<Tone>(r))
                                                          : SpeechSamples(std::get<std::string>(r), settings_.cIdioma);
-      play(s);
+      if (!s.data.empty() && !device_.play(s) && !warned_) {
+        kit::LOGDEBUG(kit::Array{kit::Value("Sonido: the audio device cannot be opened")});
+        warned_ = true;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_ = false;
+      }
+      idle_.notify_all();
     }
-  }
-
-  void play(const Samples& s) {
-    if (s.data.empty()) return;
-    if (!device_) device_ = create_audio_device_object(nullptr, "Quorel", "Checador de precios");
-    if (!device_) return;
-    if (audio_object_open(device_, AUDIO_OBJECT_FORMAT_S16LE, static_cast<std::uint32_t>(s.rate), 1) != 0) {
-      if (!warned_) kit::LOGDEBUG(kit::Array{kit::Value("Sonido: the audio device cannot be opened")});
-      warned_ = true;
-      return;
-    }
-    audio_object_write(device_, s.data.data(), s.data.size() * sizeof(std::int16_t));
-    audio_object_drain(device_);
-    audio_object_close(device_);
   }
 
   SoundSettings settings_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
   std::deque<Request> queue_;
+  bool busy_ = false;
   bool stop_ = false;
   bool warned_ = false;
-  audio_object* device_ = nullptr;
+  AudioDevice device_;
   std::thread worker_;  // last: starts once the rest is ready
 };
 #else
@@ -203,6 +290,9 @@ SoundSettings ReadSoundSettings(const std::string& iniFile, std::string* error) 
 }
 
 std::unique_ptr<SoundOutput> MakeSpeakerOutput(const SoundSettings& settings) {
+  // Said once, when the shop asks for the voice in a build that has none.
+  if (settings.lVoz && !QUOREL_HAVE_SPEECH)
+    kit::LOGDEBUG(kit::Array{kit::Value("Sonido: la voz no est\xE1 disponible en esta compilaci\xF3n")});
   return std::make_unique<Speaker>(settings);
 }
 

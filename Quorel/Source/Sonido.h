@@ -39,6 +39,9 @@ class SoundOutput {
   virtual ~SoundOutput() = default;
   virtual void Play(Tone tone) = 0;
   virtual void Speak(const std::string& text) = 0;
+  // Returns once every sound asked for so far has played or been dropped:
+  // for the tests, the kiosk never waits.
+  virtual void Wait() {}
 };
 
 // The speaker: tones and speech rendered and played on a thread of its own,
