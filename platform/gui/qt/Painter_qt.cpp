@@ -13,11 +13,6 @@ namespace {
 
 QColor toQColor(Shade s) { return QColor::fromRgba64(s.r, s.g, s.b); }
 
-Shade fromQColorFine(const QColor& c) {
-  const QRgba64 v = c.rgba64();
-  return {v.red(), v.green(), v.blue()};
-}
-
 QRectF toQRectF(const RectF& r) { return QRectF(r.nLeft, r.nTop, r.nWidth, r.nHeight); }
 QRect toQRect(const Rect& r) { return QRect(r.nLeft, r.nTop, r.nWidth, r.nHeight); }
 
@@ -30,15 +25,6 @@ int textFlags(TextAlign align, VertAlign vertAlign, unsigned flags) {
 }
 
 }  // namespace
-
-Shade toShade(Color color) { return fromQColorFine(toQColor(color)); }
-
-Shade mixShades(Shade a, Shade b, double t) {
-  const QColor x = toQColor(a), y = toQColor(b);
-  return fromQColorFine(QColor::fromRgbF(static_cast<float>(x.redF() * (1 - t) + y.redF() * t),
-                                         static_cast<float>(x.greenF() * (1 - t) + y.greenF() * t),
-                                         static_cast<float>(x.blueF() * (1 - t) + y.blueF() * t)));
-}
 
 Picture::Picture() : native_(std::make_unique<Native>()) {}
 Picture::~Picture() = default;
