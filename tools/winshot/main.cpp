@@ -57,13 +57,13 @@ std::string className(HWND w) {
 
 // WM_GETTEXT rather than GetWindowText: the window belongs to another process,
 // and only the message reaches what a control holds (an edit's contents).
-// A hung window gives "".
+// A window that does not answer in 2 s gives "".
 std::string windowText(HWND w) {
   DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+  if (!::SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length)) return {};
   std::wstring text(length + 1, L'\0');
   DWORD_PTR got = 0;
-  if (!::SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+  if (!::SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
                              2000, &got))
     return {};
   text.resize(got < length ? got : length);

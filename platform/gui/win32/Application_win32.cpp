@@ -2,7 +2,6 @@
 // screen, the busy cursor.
 #include "platform/gui/Application.h"
 
-#include <commctrl.h>
 
 #include "platform/core/AppPaths.h"
 #include "platform/gui/Controls.h"

@@ -2,7 +2,6 @@
 // check box, drop-down list and progress bar.
 #include "platform/gui/Controls.h"
 
-#include <commctrl.h>
 
 #include <algorithm>
 

@@ -1,12 +1,9 @@
 // The kit's windows on Win32: every control has an HWND; the self-drawn
 // ones are of the kit's own class and paint through the GDI+ painter, the
 // others are the system's controls, subclassed so that the kit hears them.
-#include <commctrl.h>
 
 #include <algorithm>
 #include <map>
-#include <memory>
-#include <tuple>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
@@ -373,14 +370,7 @@ HWND parkingWindow() {
   return parking;
 }
 
-HFONT fontHandle(const Font& font, double factor) {
-  static std::map<std::tuple<std::string, long, int, int, double>, HFONT> fonts;
-  const int styleBits = (font.lItalic ? 1 : 0) | (font.lUnderline ? 2 : 0) | (font.lStrikeOut ? 4 : 0);
-  const auto key = std::make_tuple(font.cFace, std::lround(font.nSize * 100), font.nWeight, styleBits, factor);
-  HFONT& f = fonts[key];
-  if (!f) f = makeFont(font, factor);
-  return f;
-}
+HFONT fontHandle(const Font& font, double factor) { return makeFont(font, factor); }
 
 HWND makeSystemWindow(const wchar_t* className, DWORD style, DWORD exStyle) {
   HWND hwnd = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,

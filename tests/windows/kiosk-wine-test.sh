@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# quorel.exe under Wine, on a 1024x768 X screen of its own without a window
+# manager, driven by real keys from the X server (xdotool):
+# - started with a settings file holding only [DEFAULT] INICIO=.T., it asks
+#   for the folders; the data folder is typed and Alt+G saves it;
+# - the kiosk's window fills the screen;
+# - every code of the demo shop's list (codigos-demo.txt, the table the
+#   Linux tests read too), typed then Enter, shows what the Linux
+#   quorel-lookup computes for it, read back from the screen with winshot;
+# - then a code with no article shows the warning, and the code is in the
+#   day's file of codes not found. (Closing it with keys typed from X is
+#   not checked yet: the keys do not reliably reach the warning's window.)
+# Exit 77 (skipped) without Xvfb, xdotool, a Wine prefix or the Linux build.
+#
+#   kiosk-wine-test.sh WINE QUOREL_EXE WINSHOT_EXE LINUX_BUILD
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export WINEX_WINE=$1
+quorel_exe=$2 winshot=$3 linux_build=$4
+lookup="$linux_build/tools/quorel-lookup/quorel-lookup"
+demo="$linux_build/demo"
+if [[ ! -x "$lookup" || ! -f "$demo/codigos-demo.txt" ]]; then
+  echo "kiosk-wine-test: no Linux build with its demo shop in $linux_build to compare with: skipped"
+  exit 77
+fi
+# shellcheck source=tests/support/wine-x.sh
+source "$here/../support/wine-x.sh"
+winex_check || exit 77
+winex_begin || exit 1
+
+failed=0
+fail() {
+  echo "kiosk-wine-test: $*"
+  failed=1
+}
+
+# The kiosk in a folder of its own, the shop beside it.
+kiosk="$WINEX_SCRATCH/kiosk"
+shop="$WINEX_SCRATCH/Tienda"
+mkdir -p "$kiosk" "$shop/Usuarios" "$shop/Imagenes"
+cp "$quorel_exe" "$kiosk/quorel.exe"
+cp -r "$demo/Datos" "$shop/Datos"
+cp -r "$demo/Imagenes/." "$shop/Imagenes/" 2>/dev/null
+printf '[DEFAULT]\r\nINICIO=.T.\r\n' >"$kiosk/Quorel.Ini"
+
+# texts [TITLE]: the visible windows' texts of the window, one a line.
+texts() {
+  local args=(--texts)
+  [[ -n "${1:-}" ]] && args+=(--title "$1")
+  winex_run "$winshot" "${args[@]}" 2>/dev/null | tr -d '\r'
+}
+# The value of a JSON field on a line of winshot's or quorel-lookup's output.
+field() {
+  sed -n "s/.*\"$1\": *\"\\([^\"]*\\)\".*/\\1/p" | head -n 1
+}
+# other_window SECONDS: waits for a shown window other than the kiosk's,
+# gives it the keyboard (no window manager does) and prints its title.
+other_window() {
+  local id name
+  for _ in $(seq 1 $(($1 * 5))); do
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+      name=$(xdotool getwindowname "$id" 2>/dev/null)
+      if [[ -n "$name" && "$name" != Cotizador ]]; then
+        winex_focus "$id" 2>/dev/null
+        echo "$name"
+        return 0
+      fi
+    done
+    sleep 0.2
+  done
+  return 1
+}
+
+# ---------------------------------------------------------------- first start
+started=$(date +%s%N)
+winex_start "$kiosk/quorel.exe"
+winex_wait_window "^Directorios$" 60 || {
+  fail "the directories dialog did not come up"
+  exit 1
+}
+echo "kiosk-wine-test: the directories dialog in $(( ($(date +%s%N) - started) / 1000000 )) ms"
+winex_type "$(winex_winpath "$shop/Datos")"
+winex_key alt+g
+winex_wait_window "^Cotizador$" 60 || {
+  fail "the kiosk's window did not come up after Alt+G"
+  exit 1
+}
+sleep 1
+ini=$(tr -d '\r' <"$kiosk/Quorel.Ini")
+grep -qi "^Datos=.*Tienda.Datos" <<<"$ini" || fail "Alt+G did not save the data folder: $ini"
+
+# The window fills the screen: maximised, its frame beyond the edges.
+geometry=$(texts Cotizador | head -n 1)
+read -r wx wy ww wh < <(sed -n 's/.*"window":{[^}]*"x":\(-\?[0-9]*\),"y":\(-\?[0-9]*\),"width":\([0-9]*\),"height":\([0-9]*\)}.*/\1 \2 \3 \4/p' <<<"$geometry")
+if [[ -z "${wx:-}" ]] || ((wx > 0 || wy > 0 || wx + ww < 1024 || wy + wh < 768)); then
+  fail "the kiosk's window does not fill the 1024x768 screen: $geometry"
+fi
+
+# ---------------------------------------------------------------- the codes
+shown=0
+while IFS=$'\t' read -r code what _; do
+  [[ -z "$code" || "$code" == \#* ]] && continue
+  [[ "$what" == etiqueta ]] && continue  # scale labels need the scale's settings
+  expected=$("$lookup" "$demo/Datos" "$code")
+  [[ "$expected" == *'"found": true'* ]] || continue
+  descrip=$(field descrip <<<"$expected")
+  price=$(field precio <<<"$expected" | tr -d ' ')
+  winex_focus
+  winex_type "$code"
+  winex_key Return
+  screen=""
+  for _ in $(seq 1 20); do
+    screen=$(texts Cotizador)
+    [[ "$screen" == *"$descrip"* ]] && break
+    sleep 0.2
+  done
+  [[ "$screen" == *"\"text\":\"$descrip\""* ]] || fail "$code ($what): no \"$descrip\" on screen"
+  [[ "$screen" == *"$price"* ]] || fail "$code ($what): the price $price is not on screen"
+  shown=$((shown + 1))
+done <"$demo/codigos-demo.txt"
+echo "kiosk-wine-test: $shown codes found and shown as on Linux"
+((shown > 40)) || fail "only $shown codes were checked"
+
+# A code with no article: the warning, which Enter closes.
+missing=$(awk -F'\t' '$2 == "inexistente" { print $1; exit }' "$demo/codigos-demo.txt")
+winex_focus
+winex_type "$missing"
+winex_key Return
+if title=$(other_window 10); then
+  [[ "$title" == "WARNING!" || "$title" == "¡ATENCIÓN!" ]] || fail "$missing: not the warning: \"$title\""
+else
+  fail "$missing: no message"
+fi
+grep -rqs -- "$missing" "$shop/Usuarios/Bitacoras" || fail "$missing is not in the file of codes not found"
+
+winex_screenshot "$WINEX_SCRATCH/last.png" 2>/dev/null
+exit "$failed"
