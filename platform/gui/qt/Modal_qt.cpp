@@ -8,40 +8,15 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
-
 #include "platform/gui/Controls.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/Modal_p.h"
 #include "platform/gui/qt/QtKit.h"
 
 namespace kit {
 
 namespace {
-
-std::vector<ModalWatch*>& watches() {
-  static std::vector<ModalWatch*> list;
-  return list;
-}
-
-std::string withoutAccessMarks(std::string_view caption) {
-  std::string out;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&') {
-      if (i + 1 < caption.size() && caption[i + 1] == '&') out += '&', ++i;
-      continue;
-    }
-    out += caption[i];
-  }
-  return out;
-}
-
-void collectTexts(const Control* c, std::vector<std::string>& out) {
-  for (Control* child : c->aControls()) {
-    if (dynamic_cast<Label*>(child) && child->lVisible()) out.push_back(child->cText());
-    collectTexts(child, out);
-  }
-}
 
 std::vector<QAbstractButton*> systemButtons(QWidget* window) {
   std::vector<QAbstractButton*> out;
@@ -56,21 +31,12 @@ std::vector<QAbstractButton*> systemButtons(QWidget* window) {
 
 }  // namespace
 
-ModalDialog::ModalDialog(Kind kind, WindowHandle window, Form* form)
-    : kind_(kind), window_(window), form_(form) {}
-
 std::string ModalDialog::caption() const {
   return toQWidget(window_) ? fromQString(toQWidget(window_)->windowTitle()) : std::string();
 }
 
 std::string ModalDialog::text() const {
-  if (form_) {
-    std::vector<std::string> texts;
-    collectTexts(form_, texts);
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? "\n" : "") + texts[i];
-    return joined;
-  }
+  if (form_) return detail::formText(form_);
   if (auto* box = qobject_cast<QMessageBox*>(toQWidget(window_))) return fromQString(box->text());
   if (auto* fd = qobject_cast<QFileDialog*>(toQWidget(window_)))
     return fromQString(fd->labelText(QFileDialog::LookIn));
@@ -78,14 +44,9 @@ std::string ModalDialog::text() const {
 }
 
 std::vector<std::string> ModalDialog::buttons() const {
+  if (form_) return detail::formButtonCaptions(form_);
   std::vector<std::string> out;
-  if (form_) {
-    std::vector<ButtonBase*> list;
-    collectButtons(form_, list);
-    for (ButtonBase* b : list) out.push_back(b->cText());
-  } else {
-    for (QAbstractButton* b : systemButtons(toQWidget(window_))) out.push_back(fromQString(b->text()));
-  }
+  for (QAbstractButton* b : systemButtons(toQWidget(window_))) out.push_back(fromQString(b->text()));
   return out;
 }
 
@@ -101,19 +62,14 @@ void ModalDialog::pressKey(int vk, bool shift, bool ctrl, bool alt) {
 
 bool ModalDialog::clickButton(std::string_view caption) {
   if (!open()) return false;
-  const std::string wanted = withoutAccessMarks(caption);
   if (form_) {
-    std::vector<ButtonBase*> list;
-    collectButtons(form_, list);
-    for (ButtonBase* b : list)
-      if (withoutAccessMarks(b->cText()) == wanted && b->lVisible() && b->lEnabled()) {
-        static_cast<QAbstractButton*>(widgetOf(b))->click();
-        return true;
-      }
-    return false;
+    ButtonBase* b = detail::formButton(form_, caption);
+    if (b) static_cast<QAbstractButton*>(widgetOf(b))->click();
+    return b != nullptr;
   }
+  const std::string wanted = detail::withoutAccessMarks(caption);
   for (QAbstractButton* b : systemButtons(toQWidget(window_)))
-    if (withoutAccessMarks(fromQString(b->text())) == wanted) {
+    if (detail::withoutAccessMarks(fromQString(b->text())) == wanted) {
       b->click();
       return true;
     }
@@ -136,27 +92,6 @@ bool ModalDialog::chooseFolder(const std::string& folder) {
   return true;
 }
 
-ModalWatch::ModalWatch(std::function<void(ModalDialog&)> onShown) : onShown_(std::move(onShown)) {
-  watches().push_back(this);
-}
-
-ModalWatch::~ModalWatch() {
-  auto& list = watches();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
-}
-
-void ModalWatch::report(ModalDialog& dialog) {
-  // The newest watch first; once one has closed the dialog the others are
-  // not asked about it.
-  const std::vector<ModalWatch*> list = watches();
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (std::find(watches().begin(), watches().end(), *it) == watches().end()) continue;
-    ++(*it)->count_;
-    if ((*it)->onShown_) (*it)->onShown_(dialog);
-    if (!dialog.open()) break;
-  }
-}
-
 namespace {
 
 // Reports the dialog once it is the active window (as it is when a person
@@ -175,7 +110,7 @@ void reportWhenActive(ModalDialog::Kind kind, QPointer<QWidget> window, Form* fo
 
 void ModalWatch::reportWhenRunning(ModalDialog::Kind kind, WindowHandle handle, Form* form) {
   QWidget* window = toQWidget(handle);
-  if (watches().empty() || !window) return;
+  if (!detail::anyModalWatch() || !window) return;
   QPointer<QWidget> guard(window);
   QTimer::singleShot(0, window, [=] { reportWhenActive(kind, guard, form, 0); });
 }
