@@ -81,7 +81,7 @@ done < <(grep -HnE '^\s*#\s*include\s+<Q' $(sources platform/core platform/table
 # widgets, and the tools that photograph them, look in).
 while read -r where path; do
   case "$where" in
-    platform/gui/* | tests/platform/gui/* | tests/qTools/gui/* | tests/Quorel/app/* | tools/kioskshot/* | tools/qtools-gallery/*) ;;
+    platform/gui/* | tests/platform/gui/* | tests/qTools/gui/* | tests/Quorel/app/* | tests/windows/* | tools/kioskshot/* | tools/qtools-gallery/*) ;;
     *) complain "$where: \"$path\" is private to platform/gui" ;;
   esac
 done < <(includes $(sources .) | grep -E ' platform/gui/(qt/|win32/|[^ ]*_p\.h$)')
