@@ -94,6 +94,9 @@ winex_begin() {
   # pipes: a service started by winex_run inside $(...) would hold it open.
   wineserver -p >/dev/null 2>&1 </dev/null
   "$WINEX_WINE" cmd.exe /c exit >/dev/null 2>&1 </dev/null
+  # No window manager here: Wine must not wait for one to withdraw a window
+  # it hides (it waits seconds at every hidden dialog otherwise).
+  "$WINEX_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
   echo "wine-x: display $DISPLAY, prefix $WINEPREFIX"
 }
 

@@ -7,9 +7,8 @@
 # - every code of the demo shop's list (codigos-demo.txt, the table the
 #   Linux tests read too), typed then Enter, shows what the Linux
 #   quorel-lookup computes for it, read back from the screen with winshot;
-# - then a code with no article shows the warning, and the code is in the
-#   day's file of codes not found. (Closing it with keys typed from X is
-#   not checked yet: the keys do not reliably reach the warning's window.)
+# - codes with no article show the warning, which Enter, Escape and Alt+A
+#   close in turn, and the codes are in the day's file of codes not found.
 # Exit 77 (skipped) without Xvfb, xdotool, a Wine prefix or the Linux build.
 #
 #   kiosk-wine-test.sh WINE QUOREL_EXE WINSHOT_EXE LINUX_BUILD
@@ -121,17 +120,34 @@ done <"$demo/codigos-demo.txt"
 echo "kiosk-wine-test: $shown codes found and shown as on Linux"
 ((shown > 40)) || fail "only $shown codes were checked"
 
-# A code with no article: the warning, which Enter closes.
-missing=$(awk -F'\t' '$2 == "inexistente" { print $1; exit }' "$demo/codigos-demo.txt")
-winex_focus
-winex_type "$missing"
-winex_key Return
-if title=$(other_window 10); then
-  [[ "$title" == "WARNING!" || "$title" == "¡ATENCIÓN!" ]] || fail "$missing: not the warning: \"$title\""
-else
-  fail "$missing: no message"
-fi
-grep -rqs -- "$missing" "$shop/Usuarios/Bitacoras" || fail "$missing is not in the file of codes not found"
+# Codes with no article: the warning, its text read back, closed by Enter,
+# Escape and Alt+A in turn, the kiosk taking codes again after each.
+keys=(Return Escape alt+a)
+n=0
+while IFS=$'\t' read -r code what _; do
+  [[ -z "$code" || "$code" == \#* || "$what" == etiqueta ]] && continue
+  expected=$("$lookup" "$demo/Datos" "$code")
+  [[ "$expected" == *'"found": false'* ]] || continue
+  for key in "${keys[@]}"; do
+    winex_focus
+    winex_type "$code"
+    winex_key Return
+    if ! title=$(other_window 10); then
+      fail "$code ($what): no warning"
+      continue
+    fi
+    [[ "$title" == "WARNING!" || "$title" == "¡ATENCIÓN!" ]] || fail "$code ($what): not the warning: \"$title\""
+    message=$(texts "$title")
+    [[ "$message" == *"ingresado no existe"* ]] || fail "$code ($what): not the not-found message: $message"
+    winex_key "$key"
+    sleep 0.3
+    if still=$(other_window 2); then fail "$code ($what): \"$still\" stayed open after $key"; fi
+    n=$((n + 1))
+  done
+  grep -rqs -- "$code" "$shop/Usuarios/Bitacoras" || fail "$code is not in the file of codes not found"
+done <"$demo/codigos-demo.txt"
+echo "kiosk-wine-test: $n warnings shown and closed from the keyboard"
+((n >= 3)) || fail "only $n warnings were checked"
 
 winex_screenshot "$WINEX_SCRATCH/last.png" 2>/dev/null
 exit "$failed"

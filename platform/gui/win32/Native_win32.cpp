@@ -309,6 +309,12 @@ LRESULT CALLBACK paneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (focus && IsChild(hwnd, focus)) d->lastFocus = focus;
       }
       break;
+    case WM_SYSCOMMAND:
+      // Alt released alone, or with a key no button took, would put a form
+      // (which has no menu) into menu mode and swallow the keys after it;
+      // Alt+Space still opens the window menu.
+      if ((wp & 0xFFF0) == SC_KEYMENU && lp != ' ' && isForm(hwnd)) return 0;
+      break;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
     case WM_NCDESTROY: dropData(hwnd); break;
     default: break;
