@@ -70,6 +70,9 @@ bool preTranslateMessage(MSG& msg) {
     if (moveFocus(*form, (GetKeyState(VK_SHIFT) & 0x8000) != 0)) return true;
   }
   if (!toForm && controlKeepsKey(msg.hwnd, vk)) return false;
+  // An edit sees Enter before its form does (a number edit shows its value
+  // through its mask again), as on Linux, where it passes the key on.
+  if (!toForm && vk == VK_RETURN && classOf(msg.hwnd) == L"edit") SendMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   if (vk == VK_MENU || vk == VK_SHIFT || vk == VK_CONTROL) return false;
   if (!form->kitKeyDown(vk, flags, alt)) {
     // Alt alone with a key nobody took: no system menu beep for the form.

@@ -91,24 +91,38 @@ void formActivated(HWND formWindow) {
   if (GetFocus() != formWindow) SetFocus(formWindow);
 }
 
-// Tab and Shift+Tab between the controls that take the focus.
+// Tab and Shift+Tab between the controls that take the focus, and the
+// windows of their own that do (a browse's filter edits) just before them.
 bool moveFocus(Form& form, bool back) {
-  std::vector<Control*> all, stops;
+  std::vector<Control*> all;
   collectControls(&form, all);
-  for (Control* c : all)
-    if (takesFocus(c)) stops.push_back(c);
+  std::vector<HWND> stops;
+  for (Control* c : all) {
+    if (!c->lCreated() || !detail::shownInTopLevel(c->hWnd())) continue;
+    for (HWND h = GetWindow(hwndOf(c), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (!controlOf(h) && (GetWindowLongPtrW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) &&
+          IsWindowEnabled(h))
+        stops.push_back(h);
+    if (takesFocus(c)) stops.push_back(hwndOf(c));
+  }
   if (stops.empty()) return false;
-  WindowHandle now = focusedWindow();
-  auto it = std::find_if(stops.begin(), stops.end(), [now](Control* c) { return c->hWnd() == now; });
-  std::ptrdiff_t i = it == stops.end() ? (back ? 0 : -1) : it - stops.begin();
+  // The stop that holds the focus (a drop-down's edit stands for it).
+  std::ptrdiff_t i = back ? 0 : -1;
+  for (HWND h = GetFocus(); h && h != hwndOf(&form); h = GetParent(h)) {
+    const auto it = std::find(stops.begin(), stops.end(), h);
+    if (it != stops.end()) {
+      i = it - stops.begin();
+      break;
+    }
+  }
   const auto n = static_cast<std::ptrdiff_t>(stops.size());
   i = back ? (i + n - 1) % n : (i + 1) % n;
-  Control* next = stops[static_cast<std::size_t>(i)];
-  SetFocus(hwndOf(next));
+  HWND next = stops[static_cast<std::size_t>(i)];
+  SetFocus(next);
   // An edit entered by Tab has its text selected, as Windows does.
   wchar_t cls[32] = {};
-  GetClassNameW(hwndOf(next), cls, 32);
-  if (lstrcmpiW(cls, L"Edit") == 0) SendMessageW(hwndOf(next), EM_SETSEL, 0, -1);
+  GetClassNameW(next, cls, 32);
+  if (lstrcmpiW(cls, L"Edit") == 0) SendMessageW(next, EM_SETSEL, 0, -1);
   return true;
 }
 
