@@ -86,7 +86,8 @@ winex_wait_window "^Cotizador$" 60 || {
 }
 sleep 1
 ini=$(tr -d '\r' <"$kiosk/Quorel.Ini")
-grep -qi "^Datos=.*Tienda.Datos" <<<"$ini" || fail "Alt+G did not save the data folder: $ini"
+# The folder as typed, and no "g" from Alt+G in it.
+grep -qxF "Datos=$(winex_winpath "$shop/Datos")\\" <<<"$ini" || fail "Alt+G did not save the data folder as typed: $ini"
 
 # The window fills the screen: maximised, its frame beyond the edges.
 geometry=$(texts Cotizador | head -n 1)
