@@ -78,6 +78,29 @@ winex_wait_window "^Directorios$" 60 || {
   exit 1
 }
 echo "kiosk-wine-test: the directories dialog in $(( ($(date +%s%N) - started) / 1000000 )) ms"
+# The data folder's search button (a real click) opens the folder browser
+# with the dialog's caption and prompt; Escape leaves it and changes nothing.
+dirs=$(texts Directorios)
+window_at=$(head -n 1 <<<"$dirs" | sed -n 's/.*"window":{[^}]*"x":\(-\?[0-9]*\),"y":\(-\?[0-9]*\),.*/\1 \2/p')
+button=$(grep -m 1 '"class":"Button","id":[0-9]*,"text":"…"' <<<"$dirs" |
+  sed -n 's/.*"x":\([0-9]*\),"y":\([0-9]*\),"width":\([0-9]*\),"height":\([0-9]*\).*/\1 \2 \3 \4/p')
+if [[ -n "$button" && -n "$window_at" ]]; then
+  read -r bx by bw bh <<<"$button"
+  read -r wx0 wy0 <<<"$window_at"
+  xdotool mousemove $((wx0 + bx + bw / 2)) $((wy0 + by + bh / 2)) click 1
+  if browser=$(timeout 10 xdotool search --sync --onlyvisible --name '^Carpeta$' 2>/dev/null | head -n 1) && [[ -n "$browser" ]]; then
+    winex_focus "$browser"
+    [[ "$(texts Carpeta)" == *"Seleccione la carpeta:"* ]] || fail "the folder browser does not show its prompt"
+    winex_key Escape
+    sleep 0.5
+    xdotool search --onlyvisible --name '^Carpeta$' >/dev/null 2>&1 && fail "Escape did not close the folder browser"
+  else
+    fail "the search button did not open the folder browser"
+  fi
+  winex_focus "$(xdotool search --onlyvisible --name '^Directorios$' | head -n 1)"
+else
+  fail "no search button beside the data folder: $dirs"
+fi
 winex_type "$(winex_winpath "$shop/Datos")"
 winex_key alt+g
 winex_wait_window "^Cotizador$" 60 || {
@@ -114,9 +137,13 @@ while IFS=$'\t' read -r code what _; do
     [[ "$screen" == *"$descrip"* ]] && break
     sleep 0.2
   done
-  [[ "$screen" == *"\"text\":\"$descrip\""* ]] || fail "$code ($what): no \"$descrip\" on screen"
-  [[ "$screen" == *"$price"* ]] || fail "$code ($what): the price $price is not on screen"
-  shown=$((shown + 1))
+  if [[ "$screen" != *"\"text\":\"$descrip\""* ]]; then
+    fail "$code ($what): no \"$descrip\" on screen"
+  elif [[ "$screen" != *"$price"* ]]; then
+    fail "$code ($what): the price $price is not on screen"
+  else
+    shown=$((shown + 1))
+  fi
 done <"$demo/codigos-demo.txt"
 echo "kiosk-wine-test: $shown codes found and shown as on Linux"
 ((shown > 40)) || fail "only $shown codes were checked"
@@ -142,8 +169,11 @@ while IFS=$'\t' read -r code what _; do
     [[ "$message" == *"ingresado no existe"* ]] || fail "$code ($what): not the not-found message: $message"
     winex_key "$key"
     sleep 0.3
-    if still=$(other_window 2); then fail "$code ($what): \"$still\" stayed open after $key"; fi
-    n=$((n + 1))
+    if still=$(other_window 2); then
+      fail "$code ($what): \"$still\" stayed open after $key"
+    else
+      n=$((n + 1))
+    fi
   done
   grep -rqs -- "$code" "$shop/Usuarios/Bitacoras" || fail "$code is not in the file of codes not found"
 done <"$demo/codigos-demo.txt"

@@ -62,14 +62,18 @@ Edit::Edit(Control* parent)
   detail::WindowData* bd = detail::dataOf(button);
   bd->focusable = false;
   bd->reportsClicks = false;
-  bd->onCommand = [this, button](int code) {
+  bd->onCommand = [this, edit, button](int code) {
     if (code != BN_CLICKED) return;
     POINT at;
     GetCursorPos(&at);
     ScreenToClient(button, &at);
+    // The button never keeps the focus: typing goes on in the edit.
+    ::SetFocus(edit);
     kitButtonClicked(at.x, at.y);
+    if (IsWindow(edit) && GetFocus() == button) ::SetFocus(edit);
   };
   extraOf(this).inner = button;
+  extraOf(this).onResize = [this] { placeButton(); };
   dataFor(this).reportsClicks = true;
 }
 

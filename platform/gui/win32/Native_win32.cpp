@@ -342,6 +342,11 @@ LRESULT CALLBACK systemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (d && d->control && d->reportsClicks && PtInRect(&rc, pt)) d->control->kitClicked();
       return r;
     }
+    case WM_SIZE: {
+      const LRESULT r = CallWindowProcW(base, hwnd, msg, wp, lp);
+      if (d && d->onResize) d->onResize();
+      return r;
+    }
     case WM_NCDESTROY: {
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
       dropData(hwnd);

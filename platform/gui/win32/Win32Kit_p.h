@@ -67,6 +67,8 @@ struct WindowData {
   // parent; the kit's controls set it to hear their own events.
   std::function<void(int code)> onCommand;
   std::function<LRESULT(NMHDR*)> onNotify;
+  // A system control resized (an edit places its search button again).
+  std::function<void()> onResize;
 };
 WindowData* dataOf(HWND hwnd);
 Control* controlOf(HWND hwnd);
