@@ -5,6 +5,7 @@
 #   source tests/support/wine-kiosk.sh
 #   winek_shop DEMO_DIR                 # the shop copied to $WINEX_SCRATCH/Tienda
 #   winek_start QUOREL_EXE [SETTINGS]   # the kiosk up, its window focused
+#   winek_folder QUOREL_EXE [SETTINGS]  # its folder only: $WINEK_EXE to start
 #   winek_texts [TITLE]                 # winshot --texts (WINEK_WINSHOT)
 #   winek_client_png OUT.png            # the kiosk's client area as the screen shows it
 #   winek_stop                          # the kiosk ended
@@ -16,6 +17,7 @@
 WINEK_SHOP=
 WINEK_WINSHOT=${WINEK_WINSHOT:-}
 WINEK_PID=
+WINEK_EXE=
 WINEK_RUNS=0
 
 # The demo shop's data, photos and promotions, copied: the kiosk writes its
@@ -35,6 +37,14 @@ winek_shop() {
 # mark a first start (it writes the session slot "Quorel1" itself), so that
 # no dialog asks for the folders.
 winek_start() {
+  winek_folder "$@" || return 1
+  winex_start "$WINEK_EXE"
+  WINEK_PID=$WINEX_PID
+  winex_wait_window "^Cotizador$" 60
+}
+
+# The kiosk's folder alone, ready to start: $WINEK_EXE.
+winek_folder() {
   local exe=$1 extra=${2:-} folder shop
   WINEK_RUNS=$((WINEK_RUNS + 1))
   folder="$WINEX_SCRATCH/kiosk-$WINEK_RUNS"
@@ -47,9 +57,7 @@ winek_start() {
       "$shop" "$shop" "$shop"
     printf '%s' "$extra"
   } | sed 's/$/\r/' >"$folder/Quorel.Ini"
-  winex_start "$folder/quorel.exe"
-  WINEK_PID=$WINEX_PID
-  winex_wait_window "^Cotizador$" 60
+  WINEK_EXE="$folder/quorel.exe"
 }
 
 # The kiosk's windows and their texts, one JSON object a line.
