@@ -113,12 +113,16 @@ if [[ ! -f "$gallery" ]]; then
   echo "windows-shots: no $gallery: the dialogs' pictures skipped"
 else
   mkdir -p "$out/dialogs"
-  # newest_window SECONDS [SKIP]: the visible window mapped last other than
-  # SKIP, once the windows have stood still for a moment.
-  newest_window() {
+  title='qTools: diálogos de la biblioteca'
+  # dialog_window: up to 20 s for a shown window other than the gallery's,
+  # standing still for a moment; its X window.
+  dialog_window() {
     local i id last=
-    for ((i = 0; i < $1 * 5; i++)); do
-      id=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx -- "${2:-none}" | tail -n 1)
+    for ((i = 0; i < 50; i++)); do
+      id=$(xdotool search --onlyvisible --name '' 2>/dev/null | grep -vxF -- "$WINEX_WINDOW" |
+        while read -r w; do
+          [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$title" ]] || echo "$w"
+        done | tail -n 1)
       if [[ -n "$id" && "$id" == "$last" ]]; then
         echo "$id"
         return 0
@@ -128,31 +132,33 @@ else
     done
     return 1
   }
-  # picture ID OUT.png: the window's rectangle on the screen.
+  # picture ID OUT.png: the window's rectangle as the screen shows it.
   picture() {
-    local x y w h
-    eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^\([XYWH][A-Z]*\)=/\1=/p' |
-      sed 's/^X=/x=/;s/^Y=/y=/;s/^WIDTH=/w=/;s/^HEIGHT=/h=/')"
-    winex_screenshot "$2.screen.png"
-    convert "$2.screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$2"
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    winex_screenshot "$2.screen.png" &&
+      convert "$2.screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
     rm -f "$2.screen.png"
   }
-  winex_start "$gallery"
-  if main=$(newest_window 30); then
-    picture "$main" "$out/dialogs/gallery.png"
-    echo "windows-shots: $out/dialogs/gallery.png"
-  fi
-  kill "$WINEX_PID" 2>/dev/null
-  wait "$WINEX_PID" 2>/dev/null || true
-  for name in msgoptionslist msgarray msgedit msgdate qmsgstop qmsgyesno msgoptions waiton msgtooltip msgcopy; do
-    winex_start "$gallery" --open "$name"
-    sleep 1
-    if main=$(newest_window 20) && id=$(newest_window 10 "$main"); then
+  for name in gallery msgoptionslist msgarray msgedit msgdate qmsgstop qmsgyesno msgoptions waiton msgtooltip msgcopy; do
+    if [[ "$name" == gallery ]]; then
+      winex_start "$gallery"
+    else
+      winex_start "$gallery" --open "$name"
+    fi
+    if ! winex_wait_window "^$title\$" 30; then
+      echo "windows-shots: the gallery did not show" >&2
+    elif [[ "$name" == gallery ]]; then
+      sleep 1
+      picture "$WINEX_WINDOW" "$out/dialogs/gallery.png"
+    elif id=$(dialog_window); then
+      winex_focus "$id" 2>/dev/null
+      sleep 0.5
       picture "$id" "$out/dialogs/$name.png"
-      echo "windows-shots: $out/dialogs/$name.png"
     else
       echo "windows-shots: $name did not show" >&2
     fi
+    [[ -f "$out/dialogs/$name.png" ]] && echo "windows-shots: $out/dialogs/$name.png"
     kill "$WINEX_PID" 2>/dev/null
     wait "$WINEX_PID" 2>/dev/null || true
   done
