@@ -134,8 +134,8 @@ else
   }
   # picture ID OUT.png: the window's rectangle as the screen shows it.
   picture() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     winex_screenshot "$2.screen.png" &&
       convert "$2.screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
     rm -f "$2.screen.png"

@@ -6,7 +6,7 @@
 #   winek_shop DEMO_DIR                 # the shop copied to $WINEX_SCRATCH/Tienda
 #   winek_start QUOREL_EXE [SETTINGS]   # the kiosk up, its window focused
 #   winek_folder QUOREL_EXE [SETTINGS]  # its folder only: $WINEK_EXE to start
-#   winek_texts [TITLE]                 # winshot --texts (WINEK_WINSHOT)
+#   winek_texts                         # the kiosk's texts: winshot --texts (WINEK_WINSHOT)
 #   winek_client_png OUT.png            # the kiosk's client area as the screen shows it
 #   winek_stop                          # the kiosk ended
 #
@@ -39,6 +39,7 @@ winek_shop() {
 winek_start() {
   winek_folder "$@" || return 1
   winex_start "$WINEK_EXE"
+  # shellcheck disable=SC2153  # WINEX_PID: set by winex_start
   WINEK_PID=$WINEX_PID
   winex_wait_window "^Cotizador$" 60
 }
@@ -62,8 +63,7 @@ winek_folder() {
 
 # The kiosk's windows and their texts, one JSON object a line.
 winek_texts() {
-  local args=(--texts --title "${1:-Cotizador}")
-  winex_run "$WINEK_WINSHOT" "${args[@]}" 2>/dev/null | tr -d '\r'
+  winex_run "$WINEK_WINSHOT" --texts --title Cotizador 2>/dev/null | tr -d '\r'
 }
 
 # The kiosk's client area (its frame has no window manager to draw it),
