@@ -44,6 +44,8 @@ source "$root/tests/support/wine-x.sh"
 source "$root/tests/support/wine-kiosk.sh"
 winex_check || exit 1
 winex_begin
+# Cleaning up ends killed processes, whose status errexit would take as failure.
+trap 'set +e; winex_end' EXIT
 WINEK_WINSHOT=$winshot
 mkdir -p "$out"
 winek_shop "$demo"
