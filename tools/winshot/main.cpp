@@ -12,7 +12,8 @@
 //
 //   {"depth":1,"class":"Static","id":100,"text":..,"x":..,"y":..,"width":..,"height":..}
 //
-// and with --png a picture of the window as the screen shows it.
+// and with --png a picture of the window as the screen shows it (the part
+// on the screen).
 //
 //   winshot [--texts] [--png OUT.png] [--title TEXT] [--wait-ms N]
 //
@@ -129,7 +130,13 @@ CLSID pngEncoder() {
 
 // The window's rectangle as the screen shows it (what covers the window is
 // in the picture too, as a customer would see it), encoded by GDI+.
-bool savePicture(const RECT& r, const std::wstring& path) {
+// Clipped to the screen: Wine copies nothing at all from a rectangle that
+// reaches past it (a maximised window's frame does).
+bool savePicture(const RECT& window, const std::wstring& path) {
+  const int sx = ::GetSystemMetrics(SM_XVIRTUALSCREEN), sy = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const RECT screenRect{sx, sy, sx + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), sy + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  RECT r{};
+  if (!::IntersectRect(&r, &window, &screenRect)) return false;
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (width <= 0 || height <= 0) return false;
   HDC screen = ::GetDC(nullptr);

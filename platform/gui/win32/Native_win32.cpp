@@ -121,9 +121,11 @@ void paintParentUnder(HWND hwnd, HDC dc) {
   GetClientRect(parent, &pr);
   POINT old;
   OffsetViewportOrgEx(dc, -at.x, -at.y, &old);
+  // The grandparent first: the painter copies the DC when it starts and
+  // puts its copy back at the end.
+  if (pc->lTransparent()) paintParentUnder(parent, dc);
   {
     GdiPainter p(dc, pr.right, pr.bottom, pc->oFont(), pc->FontScaleFactor());
-    if (pc->lTransparent()) paintParentUnder(parent, dc);
     pc->kitPaintBackground(p);
     if (auto* bevel = dynamic_cast<Bevel*>(pc)) bevel->kitPaintFrame(p);
     if (auto* box = dynamic_cast<GroupBox*>(pc)) box->kitPaint(p);
