@@ -5,9 +5,11 @@
 // Everything works from the keyboard: Tab to a button and Enter, or Alt with
 // the underlined letter.
 //
-// --report FILE appends a line "NAME<tab>RESULT" to FILE each time a dialog
-// returns: what its caller got back (the return value, then the variables
-// it changed), as the tests check it on both toolkits.
+// --report FILE appends a line "NAME<tab>RESULT" (UTF-8) to FILE each time
+// a dialog returns: what its caller got back (the return value, then the
+// variables passed to be changed, texts in quotes), as the tests check it
+// on both toolkits; before it, "NAME<tab>shown: CAPTION" for each modal
+// window once it takes input.
 // --open NAME opens that dialog at once over the gallery and ends when it
 // returns.
 // --shots FOLDER (Qt only) opens each main dialog in turn, saves a picture
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -150,7 +153,7 @@ std::vector<Sample> samples(kit::Form& gallery) {
          kit::Value name(std::string(20, ' '));
          const bool ok = qtools::MSGEDIT(std::string("Cliente"), std::string("Nombre del cliente:"), name, "",
                                          false, false, std::string("@!"));
-         return (ok ? ".T. " : ".F. ") + name.asText();
+         return (ok ? ".T. \"" : ".F. \"") + name.asText() + "\"";
        }},
       {"msgeditcombo", "MSGEDIT (lista)",
        [] {
@@ -159,7 +162,7 @@ std::vector<Sample> samples(kit::Form& gallery) {
                                          false, std::nullopt,
                                          kit::Array{kit::Value("Contado"), kit::Value(fromUtf8("Crédito")),
                                                     kit::Value("Vales")});
-         return (ok ? ".T. " : ".F. ") + choice.asText();
+         return (ok ? ".T. \"" : ".F. \"") + choice.asText() + "\"";
        }},
       {"msgdate", "MSGDATE",
        [] {
@@ -189,13 +192,19 @@ std::vector<Sample> samples(kit::Form& gallery) {
   };
 }
 
-// Opens the sample; its result also goes to the report.
+void reportLine(const std::string& name, const std::string& text) {
+  std::ofstream report(reportFile, std::ios::app | std::ios::binary);
+  report << name << '\t' << kit::toUtf8(text) << '\n';
+}
+
+// Opens the sample; its result also goes to the report, after a line for
+// each modal window it showed, once that window takes input.
 std::string run(const Sample& s) {
+  std::optional<kit::ModalWatch> watch;
+  if (!reportFile.empty())
+    watch.emplace([&s](kit::ModalDialog& d) { reportLine(s.name, "shown: " + d.caption()); });
   const std::string result = s.open();
-  if (!reportFile.empty()) {
-    std::ofstream report(reportFile, std::ios::app | std::ios::binary);
-    report << s.name << '\t' << result << '\n';
-  }
+  if (!reportFile.empty()) reportLine(s.name, result);
   return result;
 }
 

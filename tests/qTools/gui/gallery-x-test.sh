@@ -13,7 +13,7 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/gallery-x.XXXXXX")
 xvfb=
 cleanup() {
-  [[ -n "$GALLERY_PID" ]] && kill "$GALLERY_PID" 2>/dev/null
+  [[ -n "${GALLERY_PID:-}" ]] && kill "$GALLERY_PID" 2>/dev/null
   [[ -n "$xvfb" ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
   rm -rf "$scratch"
 }
