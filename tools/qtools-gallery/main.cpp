@@ -1,34 +1,77 @@
-// qtools-gallery [--shots FOLDER]
+// qtools-gallery [--report FILE] [--open NAME] | --shots FOLDER
 //
 // One window with a button per dialog of the library, each opened with
 // sample data; the result of the last one is shown under the buttons.
 // Everything works from the keyboard: Tab to a button and Enter, or Alt with
 // the underlined letter.
 //
-// --shots FOLDER opens each main dialog in turn, saves a picture of it as
-// FOLDER/<name>.png and closes it, then ends (scripts/gallery-shots.sh).
+// --report FILE appends a line "NAME<tab>RESULT" (UTF-8) to FILE each time
+// a dialog returns: what its caller got back (the return value, then the
+// variables passed to be changed, texts in quotes), as the tests check it
+// on both toolkits; before it, "NAME<tab>shown: CAPTION" for each modal
+// window once it takes input.
+// --open NAME opens that dialog at once over the gallery and ends when it
+// returns.
+// --shots FOLDER (Qt only) opens each main dialog in turn, saves a picture
+// of it as FOLDER/<name>.png and closes it, then ends
+// (scripts/gallery-shots.sh).
+#ifndef _WIN32
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QPixmap>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
+#include "platform/gui/qt/QtKit.h"
+#endif
+
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/CodePage.h"
 #include "platform/gui/Gui.h"
-#include "platform/gui/qt/QtKit.h"
 #include "qTools/Source/qMessage.h"
 
 namespace {
 
 using kit::fromUtf8;
+namespace fs = std::filesystem;
+
+std::string reportFile;  // --report
+
+// The events of the given milliseconds, as a delay that keeps windows alive.
+void pause(int milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    kit::Application().ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < until);
+}
+
+// A folder of the gallery's own under the system's temporary one, removed
+// when the program ends.
+const fs::path& scratchFolder() {
+  struct Scratch {
+    fs::path path;
+    Scratch() {
+      std::random_device random;
+      path = fs::temp_directory_path() / ("qtools-gallery-" + std::to_string(random()));
+      fs::create_directories(path);
+    }
+    ~Scratch() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static Scratch scratch;
+  return scratch.path;
+}
 
 struct Sample {
   const char* name;     // file name of its picture
@@ -51,9 +94,8 @@ kit::Array fruitRows() {
 }
 
 std::string copySample(bool move) {
-  static QTemporaryDir temp;
-  const std::string base = temp.path().toStdString() + "/";
-  QDir().mkpath(QString::fromStdString(base + "origen"));
+  const std::string base = scratchFolder().generic_string() + "/";
+  fs::create_directories(base + "origen");
   std::vector<std::string> files;
   for (int i = 1; i <= 30; ++i) {
     const std::string f = base + "origen/archivo" + std::to_string(i) + ".txt";
@@ -64,7 +106,13 @@ std::string copySample(bool move) {
   for (const auto& f : files) from.append(kit::Value(f));
   const bool ok = move ? qtools::MSGMOVE(kit::Value(from), kit::Value(base + "movidos/"))
                        : qtools::MSGCOPY(kit::Value(from), kit::Value(base + "copias/"));
-  return ok ? ".T." : ".F.";
+  // What the files became: how many reached the target, how many are left.
+  const auto count = [](const fs::path& folder) {
+    std::error_code error;
+    return std::distance(fs::directory_iterator(folder, error), fs::directory_iterator());
+  };
+  return std::string(ok ? ".T. " : ".F. ") + std::to_string(count(base + (move ? "movidos" : "copias"))) +
+         " en destino, " + std::to_string(count(base + "origen")) + " en origen";
 }
 
 std::vector<Sample> samples(kit::Form& gallery) {
@@ -105,7 +153,7 @@ std::vector<Sample> samples(kit::Form& gallery) {
          kit::Value name(std::string(20, ' '));
          const bool ok = qtools::MSGEDIT(std::string("Cliente"), std::string("Nombre del cliente:"), name, "",
                                          false, false, std::string("@!"));
-         return (ok ? ".T. " : ".F. ") + name.asText();
+         return (ok ? ".T. \"" : ".F. \"") + name.asText() + "\"";
        }},
       {"msgeditcombo", "MSGEDIT (lista)",
        [] {
@@ -114,11 +162,11 @@ std::vector<Sample> samples(kit::Form& gallery) {
                                          false, std::nullopt,
                                          kit::Array{kit::Value("Contado"), kit::Value(fromUtf8("Crédito")),
                                                     kit::Value("Vales")});
-         return (ok ? ".T. " : ".F. ") + choice.asText();
+         return (ok ? ".T. \"" : ".F. \"") + choice.asText() + "\"";
        }},
       {"msgdate", "MSGDATE",
        [] {
-         kit::Value from(kit::Date::fromYmd(2024, 1, 1)), to(kit::Date::today());
+         kit::Value from(kit::Date::fromYmd(2024, 1, 1)), to(kit::Date::fromYmd(2024, 1, 31));
          const bool ok = qtools::MSGDATE(std::nullopt, std::string("Ventas del periodo"), from, to);
          return (ok ? ".T. " : ".F. ") + kit::TOSTRING(from) + " - " + kit::TOSTRING(to);
        }},
@@ -128,9 +176,7 @@ std::vector<Sample> samples(kit::Form& gallery) {
          for (int i = 1; i <= 50; ++i) {
            bar->nValue(i);
            qtools::WAITSAY("Registro " + std::to_string(i * 20) + " de 1000");
-           QEventLoop loop;
-           QTimer::singleShot(20, &loop, &QEventLoop::quit);
-           loop.exec();
+           pause(20);
          }
          qtools::WAITOFF();
          return std::string("listo");
@@ -144,6 +190,22 @@ std::vector<Sample> samples(kit::Form& gallery) {
       {"msgcopy", "MSGCOPY", [] { return copySample(false); }},
       {"msgmove", "MSGMOVE", [] { return copySample(true); }},
   };
+}
+
+void reportLine(const std::string& name, const std::string& text) {
+  std::ofstream report(reportFile, std::ios::app | std::ios::binary);
+  report << name << '\t' << kit::toUtf8(text) << '\n';
+}
+
+// Opens the sample; its result also goes to the report, after a line for
+// each modal window it showed, once that window takes input.
+std::string run(const Sample& s) {
+  std::optional<kit::ModalWatch> watch;
+  if (!reportFile.empty())
+    watch.emplace([&s](kit::ModalDialog& d) { reportLine(s.name, "shown: " + d.caption()); });
+  const std::string result = s.open();
+  if (!reportFile.empty()) reportLine(s.name, result);
+  return result;
 }
 
 // The gallery window.
@@ -175,7 +237,7 @@ class Gallery : public kit::Form {
       b->SetBounds(10 + static_cast<int>(i % 3) * 210, 46 + static_cast<int>(i / 3) * 44, 200, 36);
       b->cText(list[i].caption);
       const Sample s = list[i];
-      b->OnClick = [this, s](kit::Control&) { oResult->cText(std::string(s.caption) + ": " + s.open()); };
+      b->OnClick = [this, s](kit::Control&) { oResult->cText(std::string(s.caption) + ": " + run(s)); };
       b->Create();
     }
     oResult = new kit::Label(this);
@@ -186,8 +248,9 @@ class Gallery : public kit::Form {
   }
 };
 
+#ifndef _WIN32
 int shots(const std::string& folder) {
-  QDir().mkpath(QString::fromStdString(folder));
+  fs::create_directories(folder);
   Gallery gallery;
   gallery.Show();
   QApplication::processEvents();
@@ -227,15 +290,40 @@ int shots(const std::string& folder) {
   }
   return status;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   kit::startApplication(argc, argv);
   kit::Application().cTitle("qtools-gallery");
-  if (argc > 2 && std::string(argv[1]) == "--shots") return shots(argv[2]);
+  std::string open;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+#ifndef _WIN32
+    if (option == "--shots") return shots(argv[i + 1]);
+#endif
+    if (option == "--report") {
+      reportFile = argv[i + 1];
+    } else if (option == "--open") {
+      open = argv[i + 1];
+    } else {
+      std::fprintf(stderr, "qtools-gallery: unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
   Gallery gallery;
   gallery.Show();
+  if (!open.empty()) {
+    kit::Application().ProcessMessages();
+    for (const Sample& s : samples(gallery)) {
+      if (s.name != open) continue;
+      run(s);
+      return 0;
+    }
+    std::fprintf(stderr, "qtools-gallery: no dialog %s\n", open.c_str());
+    return 2;
+  }
   kit::Application().Run();
   return 0;
 }

@@ -208,8 +208,7 @@ ArrayBrowse::ArrayBrowse(Control* parent) : Control(parent, parent, detail::make
   proxy_ = new detail::BrowseProxy;
   w_->pane = hwndOf(this);
   w_->list = detail::makeSystemWindow(
-      WC_LISTVIEWW, WS_TABSTOP | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA |
-                        LVS_NOSORTHEADER,
+      WC_LISTVIEWW, WS_TABSTOP | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA,
       WS_EX_CLIENTEDGE);
   SetParent(w_->list, w_->pane);
   ListView_SetExtendedListViewStyle(w_->list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);

@@ -284,6 +284,14 @@ LRESULT CALLBACK paneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (c && inside && !isForm(hwnd)) c->kitClicked();
       return 0;
     }
+    case WM_KEYUP:
+      // Space presses the focused button, on its release as Qt's do.
+      if (wp == VK_SPACE)
+        if (auto* b = dynamic_cast<GlassButton*>(c)) {
+          b->Click();
+          return 0;
+        }
+      break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (dynamic_cast<GlassButton*>(c)) InvalidateRect(hwnd, nullptr, FALSE);
