@@ -719,6 +719,10 @@ TEST_F(KitContract, ModalFormsAnswerTheirWatchWithTheButtonsModalResult) {
       EXPECT_TRUE(d.open());
       c.answer(d);
       typed = form.edit->Value();
+      if (d.open()) {
+        ADD_FAILURE() << "still open";
+        d.close();
+      }
     });
     EXPECT_EQ(form.ShowModal(), c.result);
     EXPECT_EQ(watch.count(), 1);
@@ -759,6 +763,10 @@ TEST_F(KitContract, MessageBoxesAnswerTheirWatch) {
         EXPECT_EQ(buttons, c.captions);
       }
       d.pressKey(c.key);
+      if (d.open()) {
+        ADD_FAILURE() << "the key left the box open";
+        d.close();
+      }
     });
     EXPECT_TRUE(box.Run());
     EXPECT_EQ(watch.count(), 1);
