@@ -181,6 +181,7 @@ DateEdit::DateEdit(Control* parent)
   d.onNotify = [this, picker](NMHDR* nm) -> LRESULT {
     if (nm->code == DTN_DATETIMECHANGE) {
       const auto* change = reinterpret_cast<NMDATETIMECHANGE*>(nm);
+      dataFor(this).noDate = change->dwFlags != GDT_VALID;
       applyDateFormat(picker, change->dwFlags != GDT_VALID);
       if (!dataFor(this).quiet && OnChange) OnChange(*this);
     }
@@ -189,12 +190,16 @@ DateEdit::DateEdit(Control* parent)
   Value(Date{});
 }
 
-Date DateEdit::Value() const { return pickerDate(hwndOf(this)); }
+Date DateEdit::Value() const {
+  if (dataFor(this).noDate) return Date{};
+  return pickerDate(hwndOf(this));
+}
 
 void DateEdit::Value(Date date) {
   HWND picker = hwndOf(this);
   Quiet quiet(dataFor(this).quiet);
   applyDateFormat(picker, date.empty());
+  dataFor(this).noDate = date.empty();
   if (date.empty()) {
     SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_NONE, 0);
     return;

@@ -41,12 +41,18 @@ void deliver(HWND target, UINT message, int vk, LPARAM flags) {
   msg.wParam = static_cast<WPARAM>(vk);
   msg.lParam = flags;
   msg.time = GetTickCount();
-  if (!detail::preTranslateMessage(msg)) {
+  // A system dialog (a message box...) takes Enter, Escape, Tab and its
+  // access keys through its dialog manager, as its own modal loop does.
+  HWND root = GetAncestor(target, GA_ROOT);
+  wchar_t cls[16] = {};
+  if (!root || !GetClassNameW(root, cls, 16) || lstrcmpW(cls, L"#32770") != 0) root = nullptr;
+  if (!detail::preTranslateMessage(msg) && !(root && IsDialogMessageW(root, &msg))) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
   MSG ch;
-  while (PeekMessageW(&ch, target, WM_CHAR, WM_SYSDEADCHAR, PM_REMOVE)) DispatchMessageW(&ch);
+  while (PeekMessageW(&ch, target, WM_CHAR, WM_SYSDEADCHAR, PM_REMOVE))
+    if (!(root && IsDialogMessageW(root, &ch))) DispatchMessageW(&ch);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ struct WindowData {
   std::wstring toolTipText;
   HWND inner = nullptr;            // a window of the control's own (an edit's button)
   bool quiet = false;              // code is changing it: no change event
+  bool noDate = false;             // a date picker showing no date (Wine's may still report one)
   HWND lastFocus = nullptr;        // a form's focused child when it went inactive
   std::vector<HWND> disabled;      // what a form's modal run disabled
   // A system control's notification (WM_COMMAND / WM_NOTIFY code) from its
