@@ -32,9 +32,12 @@ gallery_fail() {
 # The dialog: a shown window other than the gallery's own ("qTools: ...").
 # Prints its X window; waits up to 30 s.
 gallery_dialog() {
-  local id name
+  local id name root
+  root=$(printf '%d' "$(xwininfo -root 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-fA-F]*\).*/\1/p')")
   for _ in $(seq 1 150); do
     for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+      # The root window and the gallery's own are not the dialog.
+      [[ "$id" == "$root" ]] && continue
       name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
       [[ "$name" == qTools:* ]] && continue
       # Without a window manager, only the program's own top-level
