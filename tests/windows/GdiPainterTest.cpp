@@ -1,23 +1,7 @@
 // The kit's Windows painter on a real 32-bit DIB section: shapes, gradients
 // and text through GDI+ and GDI, read back pixel by pixel, and pictures
 // written by GDI+'s own encoders, then loaded and drawn.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
-// The kit's own names for these follow.
-#undef RGB
-#undef GetRValue
-#undef GetGValue
-#undef GetBValue
-#undef FW_NORMAL
-#undef FW_MEDIUM
-#undef FW_BOLD
+#include "platform/gui/win32/Win32_p.h"
 
 #include <gtest/gtest.h>
 

@@ -35,18 +35,25 @@ last_key() {
   tr -d '\r' <"$log" | grep -vE '^(16|17|18|144|160|161|162|163|164|165) ' | tail -n 1
 }
 
-# press KEY EXPECTED: after the key, the form's last line is EXPECTED
-# ("vk hex" or "vk -" for no character).
-press() {
-  local key=$1 want=$2 before got
+# typed KEY: presses the key and prints the form's line for it (waits up to
+# 5 s for the line).
+typed() {
+  local before
   before=$(wc -l <"$log" 2>/dev/null || echo 0)
-  winex_key "$key"
+  winex_key "$1"
   for _ in $(seq 1 50); do
     (($(wc -l <"$log") > before)) && break
     sleep 0.1
   done
-  got=$(last_key)
-  [[ "$got" == "$want" ]] || fail "$key: got \"$got\", want \"$want\""
+  last_key
+}
+
+# press KEY EXPECTED: the form's line for the key is EXPECTED ("vk hex", or
+# "vk -" for no character).
+press() {
+  local got
+  got=$(typed "$1")
+  [[ "$got" == "$2" ]] || fail "$1: got \"$got\", want \"$2\""
 }
 
 # xdotool's key name, then what the kit gives: the codes and characters
@@ -86,13 +93,7 @@ if ((spanish)); then
   # Wine gives the key: ñ, and AltGr+2 and AltGr+E.
   for key_char in "ntilde f1" "ISO_Level3_Shift+2 40" "ISO_Level3_Shift+e 80"; do
     read -r key want_ch <<<"$key_char"
-    before=$(wc -l <"$log")
-    winex_key "$key"
-    for _ in $(seq 1 50); do
-      (($(wc -l <"$log") > before)) && break
-      sleep 0.1
-    done
-    got=$(last_key)
+    got=$(typed "$key")
     [[ "${got#* }" == "$want_ch" ]] || fail "$key: got \"$got\", want the character $want_ch"
   done
 else

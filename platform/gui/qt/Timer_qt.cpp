@@ -20,30 +20,6 @@ Timer::Timer(Component* owner) : Component(owner), s_(std::make_unique<detail::T
 
 Timer::~Timer() = default;
 
-void Timer::nInterval(int milliseconds) {
-  interval_ = milliseconds > 0 ? milliseconds : 0;
-  if (enabled_ && lCreated()) restart();
-}
-
-void Timer::lEnabled(bool on) {
-  enabled_ = on;
-  if (!lCreated()) return;
-  if (on)
-    restart();
-  else
-    stop();
-}
-
-void Timer::Create() {
-  if (lCreated()) return;
-  markCreated();
-  if (enabled_) restart();
-}
-
-void Timer::kitTick() {
-  if (OnTimer) OnTimer(*this);
-}
-
 void Timer::stop() { s_->timer.stop(); }
 
 void Timer::restart() {

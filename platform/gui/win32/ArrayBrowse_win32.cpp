@@ -63,14 +63,6 @@ std::wstring upper(std::wstring text) {
   return text;
 }
 
-std::wstring wideText(HWND hwnd) {
-  const int n = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(hwnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
 const Value* cellOf(const ArrayBrowse::Row& row, std::size_t column) {
   return column < row.size() ? &row[column] : nullptr;
 }
@@ -465,7 +457,7 @@ void ArrayBrowse::rebuildFilterBar() {
     detail::dataOf(e)->reportsClicks = false;
     detail::dataOf(e)->onCommand = [this, e, column](int code) {
       if (code != EN_CHANGE || detail::dataOf(e)->quiet) return;
-      setFilter(*proxy_, column, wideText(e));
+      setFilter(*proxy_, column, detail::wideText(e));
       reorder(*model_, *proxy_, *w_);
       if (nRecNo() == 0 && nRowCount() > 0) nRecNo(1);
     };

@@ -14,28 +14,13 @@ namespace kit {
 
 namespace {
 
-detail::WindowData& dataFor(const Control* c) { return *detail::dataOf(hwndOf(c)); }
-
-std::string windowText(HWND hwnd) {
-  const int n = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  GetWindowTextW(hwnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(n));
-  return fromWide(text);
-}
+std::string windowText(HWND hwnd) { return fromWide(detail::wideText(hwnd)); }
 
 void setStyleBits(HWND hwnd, LONG_PTR bits, LONG_PTR mask) {
   const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
   SetWindowLongPtrW(hwnd, GWL_STYLE, (style & ~mask) | bits);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
-
-// Code sets an edit's text without an OnChange: the operator did not type.
-struct Quiet {
-  explicit Quiet(bool& flag) : flag_(flag) { flag_ = true; }
-  ~Quiet() { flag_ = false; }
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -44,7 +29,7 @@ struct Quiet {
 namespace {
 
 // The edit's search button, and whether code is setting its text.
-detail::WindowData& extraOf(const Edit* e) { return dataFor(e); }
+detail::WindowData& extraOf(const Edit* e) { return detail::dataFor(e); }
 
 }  // namespace
 
@@ -52,7 +37,7 @@ Edit::Edit(Control* parent)
     : Control(parent, parent,
               toHandle(detail::makeSystemWindow(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE))) {
   HWND edit = hwndOf(this);
-  dataFor(this).onCommand = [this](int code) {
+  detail::dataFor(this).onCommand = [this](int code) {
     if (code == EN_CHANGE && !extraOf(this).quiet) kitEdited();
   };
   // The search button lives inside the edit's right end.
@@ -74,13 +59,13 @@ Edit::Edit(Control* parent)
   };
   extraOf(this).inner = button;
   extraOf(this).onResize = [this] { placeButton(); };
-  dataFor(this).reportsClicks = true;
+  detail::dataFor(this).reportsClicks = true;
 }
 
 std::string Edit::Value() const { return windowText(hwndOf(this)); }
 
 void Edit::Value(std::string value) {
-  Quiet quiet(extraOf(this).quiet);
+  detail::QuietChange quiet(extraOf(this).quiet);
   SetWindowTextW(hwndOf(this), toWide(rtrimmed(value)).c_str());
 }
 
@@ -140,7 +125,7 @@ void Edit::kitButtonClicked(int x, int y) {
 // ---------------------------------------------------------------- buttons
 
 ButtonBase::ButtonBase(Control* parent, WindowHandle widget) : Control(parent, parent, widget) {
-  detail::WindowData& d = dataFor(this);
+  detail::WindowData& d = detail::dataFor(this);
   d.reportsClicks = false;
   if (d.systemProc)
     d.onCommand = [this](int code) {
@@ -162,7 +147,7 @@ Button::Button(Control* parent)
 
 CheckBox::CheckBox(Control* parent)
     : Control(parent, parent, toHandle(detail::makeSystemWindow(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX))) {
-  detail::WindowData& d = dataFor(this);
+  detail::WindowData& d = detail::dataFor(this);
   d.reportsClicks = false;
   d.onCommand = [this](int code) {
     if (code == BN_CLICKED && OnChange) OnChange(*this);
@@ -185,7 +170,7 @@ void CheckBox::lChecked(bool on) {
 ComboBox::ComboBox(Control* parent)
     : Control(parent, parent,
               toHandle(detail::makeSystemWindow(L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST))) {
-  dataFor(this).onCommand = [this](int code) {
+  detail::dataFor(this).onCommand = [this](int code) {
     if (code == CBN_SELCHANGE && OnChange) OnChange(*this);
   };
 }
@@ -241,7 +226,7 @@ void ComboBox::cText(std::string text) {
 
 ProgressBar::ProgressBar(Control* parent)
     : Control(parent, parent, toHandle(detail::makeSystemWindow(PROGRESS_CLASSW, 0))) {
-  dataFor(this).focusable = false;
+  detail::dataFor(this).focusable = false;
   SendMessageW(hwndOf(this), PBM_SETRANGE32, 0, 100);
 }
 

@@ -14,32 +14,12 @@ namespace kit {
 
 namespace {
 
-detail::WindowData& dataFor(const Control* c) { return *detail::dataOf(hwndOf(c)); }
-
-std::wstring wideText(HWND hwnd) {
-  const int n = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(hwnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
-// Code sets the text without an OnChange: the operator did not type.
-struct Quiet {
-  explicit Quiet(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~Quiet() { flag_ = was_; }
-  Quiet(const Quiet&) = delete;
-  Quiet& operator=(const Quiet&) = delete;
-  bool& flag_;
-  bool was_;
-};
-
 constexpr UINT_PTR kMaskSubclass = 1;
 
 // The text the edit would hold with its selection replaced by these
 // characters.
 std::wstring withSelectionReplaced(HWND edit, std::wstring_view typed) {
-  std::wstring text = wideText(edit);
+  std::wstring text = detail::wideText(edit);
   DWORD start = 0, end = 0;
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
@@ -120,8 +100,8 @@ MaskedEdit::MaskedEdit(Control* parent)
   HWND edit = hwndOf(this);
   cPicture("@E 999,999.99");
   SetWindowSubclass(edit, maskedEditProc, kMaskSubclass, reinterpret_cast<DWORD_PTR>(this));
-  dataFor(this).onCommand = [this](int code) {
-    if (code == EN_CHANGE && !dataFor(this).quiet && OnChange) OnChange(*this);
+  detail::dataFor(this).onCommand = [this](int code) {
+    if (code == EN_CHANGE && !detail::dataFor(this).quiet && OnChange) OnChange(*this);
   };
   Value(0.0);
 }
@@ -145,12 +125,12 @@ void MaskedEdit::Value(double value) {
   // the edit keeps it as text for the eye, the value reads 0.
   const std::wstring shown = toWide(parsed_.format(value));
   HWND edit = hwndOf(this);
-  if (wideText(edit) == shown) return;
-  Quiet quiet(dataFor(this).quiet);
+  if (detail::wideText(edit) == shown) return;
+  detail::QuietChange quiet(detail::dataFor(this).quiet);
   SetWindowTextW(edit, shown.c_str());
 }
 
-std::string MaskedEdit::cText() const { return fromWide(wideText(hwndOf(this))); }
+std::string MaskedEdit::cText() const { return fromWide(detail::wideText(hwndOf(this))); }
 
 // ---------------------------------------------------------------- DateEdit
 
@@ -177,13 +157,13 @@ DateEdit::DateEdit(Control* parent)
     : Control(parent, parent,
               toHandle(detail::makeSystemWindow(DATETIMEPICK_CLASSW, WS_TABSTOP | DTS_SHORTDATEFORMAT | DTS_SHOWNONE))) {
   HWND picker = hwndOf(this);
-  detail::WindowData& d = dataFor(this);
+  detail::WindowData& d = detail::dataFor(this);
   d.onNotify = [this, picker](NMHDR* nm) -> LRESULT {
     if (nm->code == DTN_DATETIMECHANGE) {
       const auto* change = reinterpret_cast<NMDATETIMECHANGE*>(nm);
-      dataFor(this).noDate = change->dwFlags != GDT_VALID;
+      detail::dataFor(this).noDate = change->dwFlags != GDT_VALID;
       applyDateFormat(picker, change->dwFlags != GDT_VALID);
-      if (!dataFor(this).quiet && OnChange) OnChange(*this);
+      if (!detail::dataFor(this).quiet && OnChange) OnChange(*this);
     }
     return 0;
   };
@@ -191,15 +171,15 @@ DateEdit::DateEdit(Control* parent)
 }
 
 Date DateEdit::Value() const {
-  if (dataFor(this).noDate) return Date{};
+  if (detail::dataFor(this).noDate) return Date{};
   return pickerDate(hwndOf(this));
 }
 
 void DateEdit::Value(Date date) {
   HWND picker = hwndOf(this);
-  Quiet quiet(dataFor(this).quiet);
+  detail::QuietChange quiet(detail::dataFor(this).quiet);
   applyDateFormat(picker, date.empty());
-  dataFor(this).noDate = date.empty();
+  detail::dataFor(this).noDate = date.empty();
   if (date.empty()) {
     SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_NONE, 0);
     return;

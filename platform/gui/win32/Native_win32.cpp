@@ -373,6 +373,14 @@ WindowData* dataOf(HWND hwnd) {
   return hwnd ? static_cast<WindowData*>(GetPropW(hwnd, kDataProp)) : nullptr;
 }
 
+std::wstring wideText(HWND hwnd) {
+  const int n = GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(hwnd, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
 Control* controlOf(HWND hwnd) {
   WindowData* d = dataOf(hwnd);
   return d ? d->control : nullptr;

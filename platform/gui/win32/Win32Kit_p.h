@@ -3,10 +3,7 @@
 // controls.
 #pragma once
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/gui/win32/Win32_p.h"
 
 #include <commctrl.h>
 
@@ -73,6 +70,24 @@ struct WindowData {
 };
 WindowData* dataOf(HWND hwnd);
 Control* controlOf(HWND hwnd);
+// The data of a control's own window (every kit control has it).
+inline WindowData& dataFor(const Control* c) { return *dataOf(hwndOf(c)); }
+// While it lives, code is changing a control (WindowData::quiet): the
+// change notices it raises are not the operator's.
+class QuietChange {
+ public:
+  explicit QuietChange(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~QuietChange() { flag_ = was_; }
+  QuietChange(const QuietChange&) = delete;
+  QuietChange& operator=(const QuietChange&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
+// A window's text, as the system holds it.
+std::wstring wideText(HWND hwnd);
 
 // The kit's class of self-drawn windows (panes, labels, group boxes,
 // images, glass buttons) and of forms.
