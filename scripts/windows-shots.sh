@@ -119,9 +119,10 @@ else
   # dialog_window: up to 20 s for a shown window other than the gallery's,
   # standing still for a moment; its X window.
   dialog_window() {
-    local i id last=
+    local i id last= root
+    root=$(printf '%d' "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-fA-F]*\).*/\1/p')")
     for ((i = 0; i < 50; i++)); do
-      id=$(xdotool search --onlyvisible --name '' 2>/dev/null | grep -vxF -- "$WINEX_WINDOW" |
+      id=$(xdotool search --onlyvisible --name '' 2>/dev/null | grep -vxF -e "$WINEX_WINDOW" -e "$root" |
         while read -r w; do
           [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$title" ]] || echo "$w"
         done | tail -n 1)
@@ -136,8 +137,10 @@ else
   }
   # picture ID OUT.png: the window's rectangle as the screen shows it.
   picture() {
-    local X Y WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    local X= Y= WIDTH= HEIGHT= geometry
+    geometry=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=') || true
+    [[ -n "$geometry" ]] || return 1
+    eval "$geometry"
     winex_screenshot "$2.screen.png" &&
       convert "$2.screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
     rm -f "$2.screen.png"
@@ -156,12 +159,12 @@ else
     elif id=$(dialog_window); then
       winex_focus "$id" 2>/dev/null
       sleep 0.5
-      picture "$id" "$out/dialogs/$name.png"
+      picture "$id" "$out/dialogs/$name.png" || echo "windows-shots: $name closed before its picture" >&2
     else
       echo "windows-shots: $name did not show" >&2
     fi
     [[ -f "$out/dialogs/$name.png" ]] && echo "windows-shots: $out/dialogs/$name.png"
-    kill "$WINEX_PID" 2>/dev/null
+    kill "$WINEX_PID" 2>/dev/null || true
     wait "$WINEX_PID" 2>/dev/null || true
   done
 fi
