@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Path.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ArrayBrowse.h"
 #include "platform/gui/Controls.h"
@@ -257,6 +258,73 @@ TEST_F(KitContract, ScreenCenteredFormsSitInTheMiddleOfTheWorkArea) {
     EXPECT_NEAR(r.nTop + r.nHeight / 2, areaMidY, fh / 2 + 1);
     form.Close();
   }
+}
+
+// ------------------------------------------------------------------ application
+
+TEST_F(KitContract, TheApplicationKnowsItsFolderAndTheScreen) {
+  const std::string dir = kit::Application().cDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), kit::kPathSeparator);
+  EXPECT_EQ(kit::Application().cFileName().rfind(dir, 0), 0u);
+  const kit::Rect work = kit::Screen().WorkArea();
+  EXPECT_GT(kit::Screen().nWidth(), 0);
+  EXPECT_GT(kit::Screen().nHeight(), 0);
+  EXPECT_LE(work.nLeft + work.nWidth, kit::Screen().nWidth());
+  EXPECT_LE(work.nTop + work.nHeight, kit::Screen().nHeight());
+}
+
+// A form's events in their order, and Run ending with the main form.
+class EventForm : public kit::Form {
+ public:
+  std::vector<std::string> events;
+
+ protected:
+  void CreateForm() override {
+    SetBounds(10, 10, 300, 200);
+    OnBeforeCreate = [this](kit::Form&) { events.push_back("before-create"); };
+    OnCreate = [this](kit::Component&) { events.push_back("create"); };
+    OnShow = [this](kit::Form&) { events.push_back("show"); };
+    Create();
+    events.push_back("components");
+  }
+};
+
+TEST_F(KitContract, FormEventsComeInOrderAndRunEndsWithTheMainForm) {
+  EventForm form;
+  form.Show();
+  EXPECT_EQ(form.events, (std::vector<std::string>{"before-create", "create", "components", "show"}));
+  ASSERT_EQ(kit::Application().oMainForm(), &form);
+  // The main form closed while the loop runs ends it.
+  kit::Timer closer(&form);
+  closer.nInterval(50);
+  closer.OnTimer = [&form](kit::Timer& t) {
+    t.lEnabled(false);
+    form.Close();
+  };
+  closer.Create();
+  closer.lEnabled(true);
+  kit::Application().Run();
+  EXPECT_FALSE(form.lShowing());
+  EXPECT_EQ(kit::Application().oMainForm(), nullptr);
+  // After Terminate() a loop with no main form returns at once.
+  kit::Application().Terminate();
+  kit::Application().Run();
+}
+
+TEST_F(KitContract, AutomaticScalingScalesLaterFormsByTheWholePercent) {
+  kit::Application().lAutoScale(true);
+  kit::Application().nScale(150.7);
+  kit::Form form;
+  form.SetBounds(0, 0, 216, 139);
+  form.SetClientSize(200, 100);
+  form.Create();
+  auto* panel = new kit::Panel(&form);
+  panel->SetBounds(10, 20, 40, 30);
+  panel->Create();
+  EXPECT_EQ(panel->ActualBounds(), (kit::Rect{15, 30, 60, 45}));
+  EXPECT_EQ(panel->Bounds(), (kit::Rect{10, 20, 40, 30}));
+  kit::Application().lAutoScale(false);
 }
 
 // ------------------------------------------------------------------ layout
