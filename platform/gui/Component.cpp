@@ -36,6 +36,11 @@ Form* Component::oForm() const {
 
 void Component::Create() { markCreated(); }
 
+Component* looseOwner() {
+  static Component* owner = new Component;  // lives as long as the program
+  return owner;
+}
+
 void Component::markCreated() {
   created_ = true;
   if (OnCreate) OnCreate(*this);

@@ -71,6 +71,12 @@ class Component {
   bool created_ = false;
 };
 
+// The owner of the windows shown with no form around (a wait window, a file
+// operation's progress): a window without an owner would become the
+// application's main form, and closing that one would end the program. It
+// lives as long as the program.
+Component* looseOwner();
+
 namespace detail {
 struct ControlState;
 }

@@ -41,14 +41,6 @@ std::string reason(int error) {
   }
 }
 
-// Owner of progress windows shown with no form around: a window without an
-// owner would become the application's main form, and closing that one
-// ends the program.
-Component* looseOwner() {
-  static Component* owner = new Component;  // lives as long as the program
-  return owner;
-}
-
 constexpr int kYesToAll = 10;  // a modal result beside mrYes, mrNo and mrCancel
 
 // The question before an existing file is replaced; mrYes, kYesToAll, mrNo

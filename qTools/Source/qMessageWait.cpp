@@ -21,13 +21,6 @@ using msgdetail::px;
 
 namespace {
 
-// Windows that are nobody's and must never count as the application's main
-// form (closing that one ends the program) belong to this component.
-kit::Component* looseWindows() {
-  static kit::Component* owner = new kit::Component;  // lives as long as the program
-  return owner;
-}
-
 struct WaitState {
   kit::Form* form = nullptr;
   kit::Form* previous = nullptr;
@@ -90,7 +83,7 @@ kit::ProgressBar* WAITON(std::optional<std::string> cTitle, const std::string& c
   }
   const bool total = nTotalValue.has_value();
 
-  auto* form = new kit::Form(looseWindows());
+  auto* form = new kit::Form(kit::looseOwner());
   form->cName("WAITON");
   form->nBorderStyle(kit::BorderStyle::None);
   form->nPosition(kit::Position::ScreenCenter);
@@ -222,7 +215,7 @@ void MSGTOOLTIP(kit::Control* oSender, const std::string& cText, const std::stri
 
   kit::Form* active = kit::Application().ActiveForm();
   const kit::Rect origin = active ? active->Bounds() : kit::Rect{};
-  kit::Form note(active ? static_cast<kit::Component*>(active) : looseWindows());
+  kit::Form note(active ? static_cast<kit::Component*>(active) : kit::looseOwner());
   note.cName("MSGTOOLTIP");
   note.nBorderStyle(kit::BorderStyle::None);
   note.nPosition(kit::Position::Designed);
@@ -293,7 +286,7 @@ bool MSGFILEOPR(int nAction, const kit::Value& aFilesFrom, const kit::Value& aFi
   KIT_ROUTINE("MSGFILEOPR");
   if (nAction < 1 || nAction > 4) return false;
   kit::Form* active = kit::Application().ActiveForm();
-  kit::TFileOperation operation(active ? static_cast<kit::Component*>(active) : looseWindows());
+  kit::TFileOperation operation(active ? static_cast<kit::Component*>(active) : kit::looseOwner());
   operation.nAction(static_cast<kit::FileAction>(nAction));
   operation.aFrom(fileList(aFilesFrom));
   operation.aTo(fileList(aFilesTarget));
