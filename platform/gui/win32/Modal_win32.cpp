@@ -178,7 +178,8 @@ void CALLBACK reportTick(HWND, UINT, UINT_PTR id, DWORD) {
   HWND window = p.window;
   if (!window) {
     HWND active = GetActiveWindow();
-    window = active && hasClass(active, L"#32770") ? active : nullptr;
+    // Active already while it is being made: reported once it is on screen.
+    window = active && hasClass(active, L"#32770") && IsWindowVisible(active) ? active : nullptr;
     if (!window && p.tries >= 100) window = activeSystemDialog();
     if (!window) {
       if (p.tries >= 200) {

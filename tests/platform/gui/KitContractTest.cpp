@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -325,6 +326,37 @@ TEST_F(KitContract, AutomaticScalingScalesLaterFormsByTheWholePercent) {
   EXPECT_EQ(panel->ActualBounds(), (kit::Rect{15, 30, 60, 45}));
   EXPECT_EQ(panel->Bounds(), (kit::Rect{10, 20, 40, 30}));
   kit::Application().lAutoScale(false);
+}
+
+TEST_F(KitContract, TheFolderBrowserGivesTheChosenFolderOrNothing) {
+  testing_support::ScratchDir dir("contract-folders");
+  std::filesystem::create_directories(dir.path() / "Datos");
+  const std::string start = dir.str(), chosen = (dir.path() / "Datos").string();
+  struct Case {
+    const char* name;
+    bool choose;
+    bool result;
+    std::string root;
+  };
+  for (const Case& c : {Case{"chosen", true, true, chosen}, Case{"cancelled", false, false, start}}) {
+    SCOPED_TRACE(c.name);
+    kit::TBrowseForFolderDlg browser;
+    browser.cRoot(start);
+    browser.cText("Carpeta");
+    browser.cTitle("Seleccione la carpeta:");
+    kit::ModalWatch watch([&](kit::ModalDialog& d) {
+      EXPECT_EQ(d.kind(), kit::ModalDialog::Kind::FolderBrowser);
+      EXPECT_EQ(d.caption(), "Carpeta");
+      EXPECT_TRUE(d.open());
+      if (c.choose)
+        EXPECT_TRUE(d.chooseFolder(chosen));
+      else
+        d.close();
+    });
+    EXPECT_EQ(browser.Run(), c.result);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(browser.cRoot(), c.root);
+  }
 }
 
 // ------------------------------------------------------------------ layout
