@@ -37,18 +37,127 @@ namespace {
 
 std::size_t clampCount(long n) { return n < 0 ? 0 : static_cast<std::size_t>(n); }
 
-// Replaces while the text still holds `from`.
+// The text as a list of characters, for rewriting it pass after pass
+// without copying it at every pass.
+class CharList {
+ public:
+  static constexpr std::size_t kHead = 0;  // before the first character
+  static constexpr std::size_t kTail = 1;  // after the last
+
+  explicit CharList(std::string_view text) {
+    ch_.assign(2, '\0');
+    next_ = {kTail, kTail};
+    prev_ = {kHead, kHead};
+    std::size_t last = kHead;
+    for (char c : text) last = insertAfter(last, c);
+  }
+  std::size_t next(std::size_t node) const { return next_[node]; }
+  std::size_t prev(std::size_t node) const { return prev_[node]; }
+  std::size_t size() const { return ch_.size(); }
+  // Whether the characters from `node` on spell `what`.
+  bool spells(std::size_t node, std::string_view what) const {
+    for (char c : what) {
+      if (node == kTail || ch_[node] != c) return false;
+      node = next_[node];
+    }
+    return true;
+  }
+  std::size_t insertAfter(std::size_t node, char c) {
+    const std::size_t id = ch_.size();
+    ch_.push_back(c);
+    next_.push_back(next_[node]);
+    prev_.push_back(node);
+    prev_[next_[node]] = id;
+    next_[node] = id;
+    return id;
+  }
+  // Removes `count` characters from `node` on; the node after them.
+  std::size_t remove(std::size_t node, std::size_t count) {
+    const std::size_t before = prev_[node];
+    std::size_t after = node;
+    for (std::size_t i = 0; i < count; ++i) after = next_[after];
+    next_[before] = after;
+    prev_[after] = before;
+    return after;
+  }
+  std::string str() const {
+    std::string out;
+    for (std::size_t n = next_[kHead]; n != kTail; n = next_[n]) out += ch_[n];
+    return out;
+  }
+
+ private:
+  std::vector<char> ch_;
+  std::vector<std::size_t> next_, prev_;
+};
+
+// Replaces while the text still holds `from`, with the answers of full
+// passes repeated until nothing changes (each pass replaces the leftmost
+// occurrences that do not overlap, in the text as the pass found it), but
+// without reading the whole text at every pass: an occurrence the next pass
+// can find must touch a replacement this pass made, so only those places
+// are searched again. A replacement shorter than what it replaces then
+// takes time linear in the text; a longer one no more than the passes did.
 void replaceWhile(std::string& s, std::string_view from, std::string_view to) {
   if (from.empty()) return;
   if (to.find(from) != std::string_view::npos) {
     replaceAll(s, from, to);
     return;
   }
-  // Each pass either shortens the text or moves an occurrence along it; a
-  // bound on the passes keeps a replacement that keeps making its own
-  // occurrences from running for ever.
-  for (std::size_t pass = 0, limit = s.size() + 2; pass < limit && s.find(from) != std::string::npos; ++pass)
-    replaceAll(s, from, to);
+  if (s.find(from) == std::string::npos) return;
+  const std::size_t n = from.size();
+  CharList text(s);
+  // Where the last pass replaced: the first character it put in, or for an
+  // empty replacement the character after the gap.
+  std::vector<std::size_t> places;
+  std::vector<std::uint32_t> examined, covered;
+  bool firstPass = true;
+  for (std::size_t pass = 1, limit = s.size() + 2; pass <= limit; ++pass) {
+    examined.resize(text.size(), 0);
+    covered.resize(text.size(), 0);
+    const auto stamp = static_cast<std::uint32_t>(pass);
+    std::vector<std::size_t> matches;  // in text order, not overlapping
+    auto consider = [&](std::size_t start) {
+      if (examined[start] == stamp) return;
+      examined[start] = stamp;
+      if (covered[start] == stamp || !text.spells(start, from)) return;
+      matches.push_back(start);
+      for (std::size_t k = 0, node = start; k < n; ++k, node = text.next(node)) covered[node] = stamp;
+    };
+    if (firstPass) {
+      for (std::size_t node = text.next(CharList::kHead); node != CharList::kTail; node = text.next(node))
+        consider(node);
+      firstPass = false;
+    } else {
+      for (std::size_t first : places) {
+        std::size_t start = first;
+        for (std::size_t k = 0; k + 1 < n && text.prev(start) != CharList::kHead; ++k) start = text.prev(start);
+        std::size_t end = first;  // the last start that touches the place
+        if (to.empty()) {
+          end = text.prev(first);
+        } else {
+          for (std::size_t k = 1; k < to.size(); ++k) end = text.next(end);
+        }
+        if (end == CharList::kHead) continue;
+        for (std::size_t node = start;; node = text.next(node)) {
+          if (node == CharList::kTail) break;
+          consider(node);
+          if (node == end) break;
+        }
+      }
+    }
+    if (matches.empty()) break;
+    // Right to left, so that the places recorded stay in the text.
+    places.assign(matches.size(), 0);
+    for (std::size_t m = matches.size(); m-- > 0;) {
+      const std::size_t before = text.prev(matches[m]);
+      const std::size_t after = text.remove(matches[m], n);
+      std::size_t last = before;
+      for (char c : to) last = text.insertAfter(last, c);
+      places[m] = to.empty() ? after : text.next(before);
+    }
+  }
+  s = text.str();
 }
 
 bool startsAt(std::string_view text, std::size_t i, std::string_view what) {

@@ -1,6 +1,7 @@
 // The library's text functions, one table per function.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/core/Error.h"
@@ -76,6 +77,45 @@ TEST(QStrTran, RepeatsUntilGone) {
   // A replacement that holds the searched text is applied once, not forever.
   EXPECT_EQ(QSTRTRAN("aXb", "X", "XX"), "aXXb");
   EXPECT_EQ(QSTRTRAN("abc", "", "z"), "abc");
+}
+
+// What repeating full passes until nothing changes gives: the rule the
+// rewrite that reads only near its last replacements must keep.
+std::string byFullPasses(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t pass = 0, limit = s.size() + 2; pass < limit && s.find(from) != std::string::npos; ++pass)
+    qtools::replaceAll(s, from, to);
+  return s;
+}
+
+TEST(QStrTran, GivesWhatRepeatedFullPassesGive) {
+  // Small alphabets make overlaps, and occurrences that replacements make,
+  // common: shorter, as long and longer replacements, each held to the
+  // passes' answer.
+  std::mt19937 random(20261214);
+  const std::string letters = "ab ";
+  auto word = [&](std::size_t most) {
+    std::string w(random() % (most + 1), ' ');
+    for (char& c : w) c = letters[random() % letters.size()];
+    return w;
+  };
+  for (int i = 0; i < 30000; ++i) {
+    std::string from;
+    while (from.empty()) from = word(4);
+    const std::string to = word(from.size() + 1);
+    if (to.find(from) != std::string::npos) continue;
+    const std::string text = word(40);
+    ASSERT_EQ(QSTRTRAN(text, from, to), byFullPasses(text, from, to))
+        << "\"" << text << "\" \"" << from << "\" -> \"" << to << "\"";
+  }
+}
+
+TEST(QStrTran, TextsThatTookAPassPerReplacementTakeOne) {
+  // A full pass at a time would remove one pair from the middle per pass.
+  const std::string nested = std::string(65536, '(') + std::string(65536, ')');
+  EXPECT_EQ(QSTRTRAN(nested, "()", ""), "");
+  EXPECT_EQ(QSTRTRAN(std::string(131072, ' '), "  ", " "), " ");
+  const std::string spaced = "<a>" + std::string(100000, ' ') + "<b>";
+  EXPECT_EQ(QSTRDELBLANKLINE(spaced), "<a><b>");
 }
 
 TEST(QAt, FirstOccurrenceInsideTheRange) {
