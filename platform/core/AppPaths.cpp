@@ -13,9 +13,12 @@
 
 namespace kit {
 
-std::string executableDir() {
+namespace {
+
+// The running executable's path as the system gives it; empty when it
+// cannot tell.
+std::filesystem::path runningExecutable() {
   namespace fs = std::filesystem;
-  std::error_code ec;
   fs::path exe;
 #ifdef _WIN32
   std::wstring buf(MAX_PATH, L'\0');
@@ -30,18 +33,35 @@ std::string executableDir() {
     buf.resize(buf.size() * 2);
   }
 #else
+  std::error_code ec;
   exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) exe.clear();
 #endif
-  const fs::path dir = exe.empty() ? fs::current_path(ec) : exe.parent_path();
-  std::string out;
-  if (const std::optional<std::string> name = os::fromFsPath(dir)) {
-    out = *name;
-  } else {
-    out = os::describeFsPath(dir);
-    os::services().debugOutput("The program's folder cannot be written in Windows-1252: " + out);
-  }
-  return path::withSeparator(out);
+  return exe;
+}
+
+// A path in program text; one Windows-1252 cannot write is said on the debug
+// output and given with those characters as <U+XXXX>.
+std::string programText(const std::filesystem::path& path, const char* what) {
+  if (const std::optional<std::string> name = os::fromFsPath(path)) return *name;
+  const std::string described = os::describeFsPath(path);
+  os::services().debugOutput(std::string(what) + " cannot be written in Windows-1252: " + described);
+  return described;
+}
+
+}  // namespace
+
+std::string executableDir() {
+  std::error_code ec;
+  const std::filesystem::path exe = runningExecutable();
+  const std::filesystem::path dir = exe.empty() ? std::filesystem::current_path(ec) : exe.parent_path();
+  return path::withSeparator(programText(dir, "The program's folder"));
+}
+
+std::string executableFile() {
+  const std::filesystem::path exe = runningExecutable();
+  if (exe.empty()) return {};
+  return executableDir() + programText(exe.filename(), "The program's name");
 }
 
 double scaleFor(int screenWidth, int screenHeight, int designWidth, int designHeight) {

@@ -13,6 +13,9 @@ namespace kit {
 // output, and its name then carries those characters as <U+XXXX> (no such
 // folder exists: nothing is read or written in another one).
 std::string executableDir();
+// The running executable's full path in program text (its folder as
+// executableDir gives it); "" when the system cannot tell.
+std::string executableFile();
 
 // The application's scale in percent for a screen of this size and a window
 // designed at that size: min(width / design width, height / design height)

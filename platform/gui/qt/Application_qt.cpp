@@ -39,8 +39,7 @@ void ensureQt() {
 XApplication::XApplication() {
   detail::ensureQt();
   directory_ = executableDir();
-  const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-  fileName_ = directory_ + fromLocalPath(name).value_or(describeLocalPath(name));
+  fileName_ = executableFile();
 }
 
 namespace detail {

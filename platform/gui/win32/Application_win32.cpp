@@ -25,30 +25,18 @@ Form* formOf(HWND hwnd) {
   return dynamic_cast<Form*>(controlOf(root));
 }
 
-// The system control class of a window, lower case ("edit", "button", ...).
-std::wstring classOf(HWND hwnd) {
-  wchar_t name[64] = {};
-  GetClassNameW(hwnd, name, 64);
-  CharLowerW(name);
-  return name;
-}
-
 // Whether a focused system control keeps this key for itself; the others go
 // to its form first (Enter, Escape, function keys ...), as on Linux, where a
 // widget passes on the keys it does not use.
 bool controlKeepsKey(HWND target, int vk) {
-  const std::wstring cls = classOf(target);
-  const bool edit = cls == L"edit";
-  const bool list = cls == L"syslistview32" || cls == L"combobox" || cls == L"combolbox" || cls == L"listbox" ||
-                    cls == L"systreeview32" || cls == L"sysdatetimepick32";
   if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || (vk >= VK_F1 && vk <= VK_F24)) {
     // An open drop-down list takes Enter and Escape itself.
-    if (cls == L"combobox" && SendMessageW(target, CB_GETDROPPEDSTATE, 0, 0)) return true;
-    return false;
+    return hasClass(target, WC_COMBOBOXW) && SendMessageW(target, CB_GETDROPPEDSTATE, 0, 0);
   }
-  if (edit) return vk != VK_UP && vk != VK_DOWN && vk != VK_PRIOR && vk != VK_NEXT;
-  if (list) return true;
-  if (cls == L"button") return vk == VK_SPACE;
+  if (hasClass(target, WC_EDITW)) return vk != VK_UP && vk != VK_DOWN && vk != VK_PRIOR && vk != VK_NEXT;
+  for (const wchar_t* list : {WC_LISTVIEWW, WC_COMBOBOXW, L"ComboLBox", WC_LISTBOXW, WC_TREEVIEWW, DATETIMEPICK_CLASSW})
+    if (hasClass(target, list)) return true;
+  if (hasClass(target, WC_BUTTONW)) return vk == VK_SPACE;
   return false;
 }
 
@@ -72,7 +60,7 @@ bool preTranslateMessage(MSG& msg) {
   if (!toForm && controlKeepsKey(msg.hwnd, vk)) return false;
   // An edit sees Enter before its form does (a number edit shows its value
   // through its mask again), as on Linux, where it passes the key on.
-  if (!toForm && vk == VK_RETURN && classOf(msg.hwnd) == L"edit") SendMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  if (!toForm && vk == VK_RETURN && hasClass(msg.hwnd, WC_EDITW)) SendMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   if (vk == VK_MENU || vk == VK_SHIFT || vk == VK_CONTROL) return false;
   if (!form->kitKeyDown(vk, flags, alt)) {
     // Alt alone with a key nobody took: no system menu beep for the form.
@@ -102,19 +90,14 @@ void startApplication(int&, char**) {
   static bool started = false;
   if (started) return;
   started = true;
-  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&icc);
+  // The common controls are made ready with the kit's first window.
 }
 
 XApplication::XApplication() {
   int argc = 0;
   startApplication(argc, nullptr);
   directory_ = executableDir();
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring_view whole(path);
-  const auto slash = whole.find_last_of(L"\\/");
-  fileName_ = directory_ + fromWide(slash == std::wstring_view::npos ? whole : whole.substr(slash + 1));
+  fileName_ = executableFile();
 }
 
 XApplication& Application() {
@@ -129,13 +112,20 @@ XScreen& Screen() {
 
 void XApplication::cTitle(std::string title) { title_ = std::move(title); }
 
-// The icon is the executable's resource of that name; the forms' window
-// class carries it already when it is "AplicacionIco".
+// The icon is the executable's resource of that name: the forms shown
+// already take it, and every form made from now on.
 void XApplication::oIcon(std::string resourceName) {
   icon_ = std::move(resourceName);
   HICON icon = LoadIconW(detail::instance(), toWide(icon_).c_str());
   if (!icon) return;
-  SetClassLongPtrW(detail::parkingWindow(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+  detail::applicationIcon() = icon;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM lp) -> BOOL {
+        if (detail::hasClass(h, detail::formClassName())) detail::showIcon(h, reinterpret_cast<HICON>(lp));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(icon));
 }
 
 void XApplication::Run() {

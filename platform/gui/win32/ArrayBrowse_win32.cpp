@@ -10,6 +10,7 @@
 
 #include "platform/core/Value.h"
 #include "platform/gui/Native_p.h"
+#include "platform/gui/win32/GdiPainter.h"
 #include "platform/gui/win32/Win32Kit_p.h"
 
 #include <commctrl.h>
@@ -461,7 +462,7 @@ void ArrayBrowse::rebuildFilterBar() {
       reorder(*model_, *proxy_, *w_);
       if (nRecNo() == 0 && nRowCount() > 0) nRecNo(1);
     };
-    SendMessageW(e, WM_SETFONT, reinterpret_cast<WPARAM>(detail::fontHandle(oFont(), FontScaleFactor())), FALSE);
+    SendMessageW(e, WM_SETFONT, reinterpret_cast<WPARAM>(detail::makeFont(oFont(), FontScaleFactor())), FALSE);
     w_->filterEdits.push_back(e);
   }
   applyVisibleLines();
@@ -540,7 +541,7 @@ void ArrayBrowse::created() {
 void ArrayBrowse::fontApplied() {
   // The view and the filter edits take the control's font; the lines'
   // height and the heading's follow it.
-  const auto font = reinterpret_cast<WPARAM>(detail::fontHandle(oFont(), FontScaleFactor()));
+  const auto font = reinterpret_cast<WPARAM>(detail::makeFont(oFont(), FontScaleFactor()));
   SendMessageW(w_->list, WM_SETFONT, font, TRUE);
   for (HWND e : w_->filterEdits) SendMessageW(e, WM_SETFONT, font, TRUE);
   applyRowHeight();

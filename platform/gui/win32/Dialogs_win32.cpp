@@ -4,10 +4,12 @@
 #include "platform/gui/Dialogs.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/core/LogDebug.h"
+#include "platform/core/Os.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/Modal.h"
@@ -136,9 +138,7 @@ LRESULT CALLBACK boxHook(int code, WPARAM wp, LPARAM lp) {
   BoxSetup* box = currentBox;
   if (code == HCBT_ACTIVATE && box && !box->done) {
     HWND dialog = reinterpret_cast<HWND>(wp);
-    wchar_t cls[16] = {};
-    GetClassNameW(dialog, cls, 16);
-    if (lstrcmpW(cls, L"#32770") == 0) {
+    if (detail::hasClass(dialog, L"#32770")) {
       box->done = true;
       for (const auto& [id, caption] : box->captions)
         if (HWND b = GetDlgItem(dialog, id)) SetWindowTextW(b, caption.c_str());
@@ -165,39 +165,6 @@ std::vector<ButtonDef> buttonSet(int style) {
     case 6: return {{IDCANCEL, KitText::Cancel}, {IDTRYAGAIN, KitText::TryAgain}, {IDCONTINUE, KitText::Continue}};
     default: return {{IDOK, KitText::Ok}};
   }
-}
-
-// A name the system gave for a message: what Windows-1252 lacks as <U+XXXX>.
-std::string describeWide(std::wstring_view name) {
-  std::string out;
-  for (wchar_t c : name) {
-    BOOL lost = FALSE;
-    char byte = 0;
-    const int n = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, &c, 1, &byte, 1, nullptr, &lost);
-    if (n == 1 && !lost) {
-      out += byte;
-    } else {
-      char code[16];
-      std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
-      out += code;
-    }
-  }
-  return out;
-}
-
-// The name in Windows-1252, or false when it holds a character it lacks.
-bool toProgramText(std::wstring_view name, std::string& out) {
-  if (name.empty()) {
-    out.clear();
-    return true;
-  }
-  BOOL lost = FALSE;
-  const int size = static_cast<int>(name.size());
-  const int n = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, name.data(), size, nullptr, 0, nullptr, &lost);
-  if (n <= 0 || lost) return false;
-  out.assign(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, name.data(), size, out.data(), n, nullptr, nullptr);
-  return true;
 }
 
 struct BrowseSetup {
@@ -249,13 +216,14 @@ bool TBrowseForFolderDlg::Run() {
   while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') &&
          !(folder.size() == 3 && folder[1] == L':'))
     folder.pop_back();
-  std::string name;
-  if (!toProgramText(folder, name)) {
+  const std::filesystem::path folderPath(folder);
+  const std::optional<std::string> name = os::fromFsPath(folderPath);
+  if (!name) {
     // A folder the program could not name again: told, and not taken.
-    LOGDEBUG("The chosen folder's name cannot be written in Windows-1252:", describeWide(folder));
+    LOGDEBUG("The chosen folder's name cannot be written in Windows-1252:", os::describeFsPath(folderPath));
     return false;
   }
-  root_ = name;
+  root_ = *name;
   return true;
 }
 

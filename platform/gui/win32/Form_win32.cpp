@@ -43,10 +43,8 @@ Styles stylesFor(BorderStyle border, bool appWindow) {
 }
 
 RECT workArea() {
-  RECT r;
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0))
-    r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  return r;
+  const Rect a = Screen().WorkArea();
+  return {a.nLeft, a.nTop, a.nLeft + a.nWidth, a.nTop + a.nHeight};
 }
 
 // Controls of a form in the order they were made, depth first.
@@ -75,10 +73,8 @@ void formActivated(HWND formWindow) {
     SetFocus(d->lastFocus);
     return;
   }
-  HWND focus = GetFocus();
-  if (focus && (focus == formWindow || IsChild(formWindow, focus))) {
-    if (focus != formWindow) return;
-  }
+  // A child that has the focus keeps it.
+  if (IsChild(formWindow, GetFocus())) return;
   if (auto* form = dynamic_cast<Form*>(controlOf(formWindow))) {
     std::vector<Control*> all;
     collectControls(form, all);
@@ -120,9 +116,7 @@ bool moveFocus(Form& form, bool back) {
   HWND next = stops[static_cast<std::size_t>(i)];
   SetFocus(next);
   // An edit entered by Tab has its text selected, as Windows does.
-  wchar_t cls[32] = {};
-  GetClassNameW(next, cls, 32);
-  if (lstrcmpiW(cls, L"Edit") == 0) SendMessageW(next, EM_SETSEL, 0, -1);
+  if (hasClass(next, WC_EDITW)) SendMessageW(next, EM_SETSEL, 0, -1);
   return true;
 }
 

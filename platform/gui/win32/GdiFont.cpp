@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "platform/gui/win32/GdiPainter.h"
+#include "platform/gui/win32/Win32Kit_p.h"
 
 namespace kit {
 
@@ -37,15 +38,6 @@ class MeasuringDc {
 
 }  // namespace
 
-std::wstring toWide1252(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = ::MultiByteToWideChar(1252, 0, text.data(), size, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-  if (n > 0) ::MultiByteToWideChar(1252, 0, text.data(), size, out.data(), n);
-  return out;
-}
-
 HFONT makeFont(const Font& font, double factor) {
   static std::mutex mutex;
   static std::map<FontKey, HFONT> fonts;
@@ -67,7 +59,7 @@ HFONT makeFont(const Font& font, double factor) {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  const std::wstring face = toWide1252(font.cFace.empty() ? std::string_view("Tahoma") : font.cFace);
+  const std::wstring face = toWide(font.cFace.empty() ? std::string_view("Tahoma") : font.cFace);
   face.copy(lf.lfFaceName, LF_FACESIZE - 1);
 
   HFONT handle = ::CreateFontIndirectW(&lf);
@@ -80,7 +72,7 @@ HFONT makeFont(const Font& font, double factor) {
 
 double TextWidth(const Font& font, std::string_view text) {
   const detail::MeasuringDc dc(font);
-  const std::wstring wide = detail::toWide1252(text);
+  const std::wstring wide = toWide(text);
   SIZE size{};
   if (!dc.get() || wide.empty() || !::GetTextExtentPoint32W(dc.get(), wide.c_str(), static_cast<int>(wide.size()), &size))
     return 0;

@@ -1,6 +1,7 @@
 #include "platform/gui/win32/Win32_p.h"
 
 #include "platform/gui/win32/GdiPainter.h"
+#include "platform/gui/win32/Win32Kit_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,7 @@ int mixChannel(int a, int b, double t) { return static_cast<int>(std::lround(a +
 // CR LF, a lone CR and a lone LF are each one line break, which DrawTextW
 // reads as CR LF; a single line has spaces there instead (tabs too, as Qt).
 std::wstring layoutText(std::string_view text, unsigned flags) {
-  const std::wstring wide = toWide1252(text);
+  const std::wstring wide = toWide(text);
   const bool single = (flags & tfSingleLine) != 0;
   std::wstring out;
   out.reserve(wide.size() + 8);

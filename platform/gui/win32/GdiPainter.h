@@ -42,9 +42,6 @@ bool ensureGdiplus();
 // font and factor always give the same handle, which the caller never frees.
 HFONT makeFont(const Font& font, double factor = 1.0);
 
-// Windows-1252 text as UTF-16.
-std::wstring toWide1252(std::string_view text);
-
 // Loads a JPEG, PNG, BMP or GIF (the first frame) file named in program
 // text; a photo is turned upright as its EXIF orientation says. A file that is missing
 // or cannot be read leaves `out` null, and false is returned.

@@ -44,8 +44,7 @@ void deliver(HWND target, UINT message, int vk, LPARAM flags) {
   // A system dialog (a message box...) takes Enter, Escape, Tab and its
   // access keys through its dialog manager, as its own modal loop does.
   HWND root = GetAncestor(target, GA_ROOT);
-  wchar_t cls[16] = {};
-  if (!root || !GetClassNameW(root, cls, 16) || lstrcmpW(cls, L"#32770") != 0) root = nullptr;
+  if (!detail::hasClass(root, L"#32770")) root = nullptr;
   if (!detail::preTranslateMessage(msg) && !(root && IsDialogMessageW(root, &msg))) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

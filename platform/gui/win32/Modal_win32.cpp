@@ -28,19 +28,13 @@ std::string windowText(HWND hwnd) {
   return fromWide(text);
 }
 
-bool hasClass(HWND hwnd, const wchar_t* name) {
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  return lstrcmpiW(cls, name) == 0;
-}
-
 // The system dialog's push buttons and check boxes, in the order it made
 // them.
 std::vector<HWND> systemButtons(HWND dialog) {
   std::vector<HWND> out;
   if (!dialog) return out;
   for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (hasClass(h, L"Button") && IsWindowVisible(h)) out.push_back(h);
+    if (detail::hasClass(h, L"Button") && IsWindowVisible(h)) out.push_back(h);
   return out;
 }
 
@@ -145,7 +139,7 @@ std::map<UINT_PTR, Pending>& pending() {
 // The system dialog this thread shows now.
 HWND activeSystemDialog() {
   HWND active = GetActiveWindow();
-  if (active && hasClass(active, L"#32770") && IsWindowVisible(active)) return active;
+  if (active && detail::hasClass(active, L"#32770") && IsWindowVisible(active)) return active;
   // Not active yet (no window manager to activate it): the newest one shown.
   struct Find {
     HWND found = nullptr;
@@ -154,7 +148,7 @@ HWND activeSystemDialog() {
       GetCurrentThreadId(),
       [](HWND h, LPARAM lp) -> BOOL {
         auto* f = reinterpret_cast<Find*>(lp);
-        if (hasClass(h, L"#32770") && IsWindowVisible(h) && IsWindowEnabled(h)) {
+        if (detail::hasClass(h, L"#32770") && IsWindowVisible(h) && IsWindowEnabled(h)) {
           f->found = h;
           return FALSE;
         }
@@ -179,7 +173,7 @@ void CALLBACK reportTick(HWND, UINT, UINT_PTR id, DWORD) {
   if (!window) {
     HWND active = GetActiveWindow();
     // Active already while it is being made: reported once it is on screen.
-    window = active && hasClass(active, L"#32770") && IsWindowVisible(active) ? active : nullptr;
+    window = active && detail::hasClass(active, L"#32770") && IsWindowVisible(active) ? active : nullptr;
     if (!window && p.tries >= 100) window = activeSystemDialog();
     if (!window) {
       if (p.tries >= 200) {

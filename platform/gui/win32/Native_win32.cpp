@@ -72,8 +72,8 @@ void dropData(HWND hwnd) {
 // The control's font at its factor: its own, else its parent's.
 HFONT effectiveFont(HWND hwnd) {
   WindowData* d = dataOf(hwnd);
-  if (!d || !d->control) return fontHandle(Font{}, 1);
-  return fontHandle(d->control->oFont(), d->control->FontScaleFactor());
+  if (!d || !d->control) return makeFont(Font{}, 1);
+  return makeFont(d->control->oFont(), d->control->FontScaleFactor());
 }
 
 LRESULT CALLBACK paneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -95,8 +95,7 @@ void registerClasses() {
   wc.lpszClassName = paneClassName();
   RegisterClassExW(&wc);
   wc.lpszClassName = formClassName();
-  wc.hIcon = LoadIconW(instance(), L"AplicacionIco");
-  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   RegisterClassExW(&wc);
 }
 
@@ -126,9 +125,7 @@ void paintParentUnder(HWND hwnd, HDC dc) {
   if (pc->lTransparent()) paintParentUnder(parent, dc);
   {
     GdiPainter p(dc, pr.right, pr.bottom, pc->oFont(), pc->FontScaleFactor());
-    pc->kitPaintBackground(p);
-    if (auto* bevel = dynamic_cast<Bevel*>(pc)) bevel->kitPaintFrame(p);
-    if (auto* box = dynamic_cast<GroupBox*>(pc)) box->kitPaint(p);
+    paintControl(*pc, p, parent);
   }
   SetViewportOrgEx(dc, old.x, old.y, nullptr);
 }
@@ -178,9 +175,22 @@ void onPaint(HWND hwnd) {
 
 bool isForm(HWND hwnd) { return dynamic_cast<Form*>(controlOf(hwnd)) != nullptr; }
 
+// Whether a released mouse button (its message's lParam) is inside the window.
+bool releasedInside(HWND hwnd, LPARAM lp) {
+  POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return PtInRect(&r, pt) != FALSE;
+}
+
 // Messages every kit window answers alike, panes and system controls.
 bool commonMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
+    case WM_SETCURSOR:
+      if (!Application().lBusy()) return false;
+      SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+      result = TRUE;
+      return true;
     case WM_COMMAND:
       if (lp) {
         if (WindowData* child = dataOf(reinterpret_cast<HWND>(lp)); child && child->onCommand) {
@@ -224,7 +234,6 @@ bool commonMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
     default: return false;
   }
-  (void)hwnd;
 }
 
 LRESULT CALLBACK paneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -238,12 +247,6 @@ LRESULT CALLBACK paneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       if (c) c->kitResized();
       return 0;
-    case WM_SETCURSOR:
-      if (Application().lBusy()) {
-        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
-        return TRUE;
-      }
-      break;
     case WM_MOUSEMOVE:
       if (d && !d->tracking && dynamic_cast<GlassButton*>(c)) {
         TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, hwnd, 0};
@@ -269,10 +272,7 @@ LRESULT CALLBACK paneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_LBUTTONUP: {
-      POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      RECT r;
-      GetClientRect(hwnd, &r);
-      const bool inside = PtInRect(&r, pt) != FALSE;
+      const bool inside = releasedInside(hwnd, lp);
       if (d && d->down) {
         d->down = false;
         ReleaseCapture();
@@ -338,18 +338,9 @@ LRESULT CALLBACK systemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
   if (commonMessage(hwnd, msg, wp, lp, result)) return result;
   switch (msg) {
-    case WM_SETCURSOR:
-      if (Application().lBusy()) {
-        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
-        return TRUE;
-      }
-      break;
     case WM_LBUTTONUP: {
       const LRESULT r = CallWindowProcW(base, hwnd, msg, wp, lp);
-      POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      if (d && d->control && d->reportsClicks && PtInRect(&rc, pt)) d->control->kitClicked();
+      if (d && d->control && d->reportsClicks && releasedInside(hwnd, lp)) d->control->kitClicked();
       return r;
     }
     case WM_SIZE: {
@@ -386,6 +377,16 @@ Control* controlOf(HWND hwnd) {
   return d ? d->control : nullptr;
 }
 
+HICON& applicationIcon() {
+  static HICON icon = nullptr;
+  return icon;
+}
+
+void showIcon(HWND form, HICON icon) {
+  SendMessageW(form, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageW(form, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
 const wchar_t* paneClassName() { return L"QuorelKitPane"; }
 const wchar_t* formClassName() { return L"QuorelKitForm"; }
 
@@ -399,7 +400,10 @@ HWND parkingWindow() {
   return parking;
 }
 
-HFONT fontHandle(const Font& font, double factor) { return makeFont(font, factor); }
+bool hasClass(HWND hwnd, const wchar_t* name) {
+  wchar_t cls[64] = {};
+  return GetClassNameW(hwnd, cls, 64) > 0 && lstrcmpiW(cls, name) == 0;
+}
 
 HWND makeSystemWindow(const wchar_t* className, DWORD style, DWORD exStyle) {
   HWND hwnd = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
@@ -418,6 +422,7 @@ WindowHandle makePaneWindow(PaneKind kind) {
   if (kind == PaneKind::Form) {
     hwnd = CreateWindowExW(0, formClassName(), L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                            CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance(), nullptr);
+    if (applicationIcon()) showIcon(hwnd, applicationIcon());
   } else {
     hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, paneClassName(), L"",
                            WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, parkingWindow(), nullptr,
@@ -584,8 +589,7 @@ void setWindowFont(WindowHandle window, const Font& font, double factor) {
   WindowData* d = dataOf(hwnd);
   if (!d) return;
   d->hasFont = true;
-  d->font = fontHandle(font, factor);
-  if (d->systemProc) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(d->font), FALSE);
+  if (d->systemProc) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(makeFont(font, factor)), FALSE);
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 

@@ -115,7 +115,7 @@ bool typeIntoFocusedEdit(const std::vector<int>& codes) {
   if (!focus) return false;
   wchar_t cls[32] = {};
   GetClassNameW(focus, cls, 32);
-  if (lstrcmpiW(cls, L"Edit") != 0 && _wcsnicmp(cls, L"RichEdit", 8) != 0) return false;
+  if (!detail::hasClass(focus, WC_EDITW) && _wcsnicmp(cls, L"RichEdit", 8) != 0) return false;
   for (int code : codes) {
     wchar_t c = 0;
     if (code >= 0 && code < 256) {

@@ -35,19 +35,12 @@ inline COLORREF toColorref(Color c) { return static_cast<COLORREF>(c & 0x00FFFFF
 
 namespace detail {
 
-// The kit's handle of a font at a factor (cached: the kit never frees it).
-HFONT fontHandle(const Font& font, double factor);
-
 // What the kit keeps with each of its windows (the window's user data).
 struct WindowData {
   Control* control = nullptr;
   // The window procedure of a system control the kit subclassed.
   WNDPROC systemProc = nullptr;
-  HFONT font = nullptr;
-  Font kitFont;
-  double fontFactor = 1;
-  bool hasFont = false;
-  Color textColor = CLR_NONE;
+  bool hasFont = false;            // a font of its own, not its parent's
   int topMargin = 0;       // a group box's title band
   bool tabStop = true;
   bool focusable = true;       // takes the focus (Tab, a click)
@@ -86,6 +79,9 @@ class QuietChange {
   bool was_;
 };
 
+// Whether the window is of that class (letter case aside: "Edit", "#32770").
+bool hasClass(HWND hwnd, const wchar_t* name);
+
 // A window's text, as the system holds it.
 std::wstring wideText(HWND hwnd);
 
@@ -98,6 +94,11 @@ const wchar_t* formClassName();
 // hidden in the kit's parking window until its control is put in a parent,
 // subclassed so that the kit sees its keys and clicks.
 HWND makeSystemWindow(const wchar_t* className, DWORD style, DWORD exStyle = 0);
+
+// The application's icon (oIcon), which every form shows; null for the
+// system's.
+HICON& applicationIcon();
+void showIcon(HWND form, HICON icon);
 
 // The parking window: the parent of windows whose control has none yet.
 HWND parkingWindow();
