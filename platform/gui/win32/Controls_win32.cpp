@@ -2,7 +2,6 @@
 // check box, drop-down list and progress bar.
 #include "platform/gui/Controls.h"
 
-
 #include <algorithm>
 
 #include "platform/core/Value.h"
@@ -14,8 +13,6 @@ namespace kit {
 
 namespace {
 
-std::string windowText(HWND hwnd) { return fromWide(detail::wideText(hwnd)); }
-
 void setStyleBits(HWND hwnd, LONG_PTR bits, LONG_PTR mask) {
   const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
   SetWindowLongPtrW(hwnd, GWL_STYLE, (style & ~mask) | bits);
@@ -26,19 +23,12 @@ void setStyleBits(HWND hwnd, LONG_PTR bits, LONG_PTR mask) {
 
 // ---------------------------------------------------------------- Edit
 
-namespace {
-
-// The edit's search button, and whether code is setting its text.
-detail::WindowData& extraOf(const Edit* e) { return detail::dataFor(e); }
-
-}  // namespace
-
 Edit::Edit(Control* parent)
     : Control(parent, parent,
               toHandle(detail::makeSystemWindow(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE))) {
   HWND edit = hwndOf(this);
   detail::dataFor(this).onCommand = [this](int code) {
-    if (code == EN_CHANGE && !extraOf(this).quiet) kitEdited();
+    if (code == EN_CHANGE && !detail::dataFor(this).quiet) kitEdited();
   };
   // The search button lives inside the edit's right end.
   HWND button = detail::makeSystemWindow(L"BUTTON", BS_PUSHBUTTON);
@@ -57,15 +47,14 @@ Edit::Edit(Control* parent)
     kitButtonClicked(at.x, at.y);
     if (IsWindow(edit) && GetFocus() == button) ::SetFocus(edit);
   };
-  extraOf(this).inner = button;
-  extraOf(this).onResize = [this] { placeButton(); };
-  detail::dataFor(this).reportsClicks = true;
+  detail::dataFor(this).inner = button;
+  detail::dataFor(this).onResize = [this] { placeButton(); };
 }
 
-std::string Edit::Value() const { return windowText(hwndOf(this)); }
+std::string Edit::Value() const { return detail::windowText(hwndOf(this)); }
 
 void Edit::Value(std::string value) {
-  detail::QuietChange quiet(extraOf(this).quiet);
+  detail::QuietChange quiet(detail::dataFor(this).quiet);
   SetWindowTextW(hwndOf(this), toWide(rtrimmed(value)).c_str());
 }
 
@@ -75,7 +64,7 @@ void Edit::lButton(bool on) {
 }
 
 void Edit::placeButton() {
-  HWND edit = hwndOf(this), button = extraOf(this).inner;
+  HWND edit = hwndOf(this), button = detail::dataFor(this).inner;
   RECT r;
   GetClientRect(edit, &r);
   if (!button_) {

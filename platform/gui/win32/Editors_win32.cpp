@@ -130,7 +130,7 @@ void MaskedEdit::Value(double value) {
   SetWindowTextW(edit, shown.c_str());
 }
 
-std::string MaskedEdit::cText() const { return fromWide(detail::wideText(hwndOf(this))); }
+std::string MaskedEdit::cText() const { return detail::windowText(hwndOf(this)); }
 
 // ---------------------------------------------------------------- DateEdit
 

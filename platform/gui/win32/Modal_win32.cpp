@@ -19,15 +19,6 @@ namespace kit {
 
 namespace {
 
-std::string windowText(HWND hwnd) {
-  if (!hwnd) return {};
-  const int n = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(hwnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return fromWide(text);
-}
-
 // The system dialog's push buttons and check boxes, in the order it made
 // them.
 std::vector<HWND> systemButtons(HWND dialog) {
@@ -54,15 +45,15 @@ std::string withoutCarriageReturns(std::string text) {
 
 }  // namespace
 
-std::string ModalDialog::caption() const { return windowText(toHwnd(window_)); }
+std::string ModalDialog::caption() const { return detail::windowText(toHwnd(window_)); }
 
 std::string ModalDialog::text() const {
   if (form_) return detail::formText(form_);
   HWND dialog = toHwnd(window_);
   if (kind_ == Kind::MessageBox) {
-    if (HWND label = GetDlgItem(dialog, kMessageTextId)) return withoutCarriageReturns(windowText(label));
+    if (HWND label = GetDlgItem(dialog, kMessageTextId)) return withoutCarriageReturns(detail::windowText(label));
   } else if (kind_ == Kind::FolderBrowser) {
-    if (HWND label = GetDlgItem(dialog, kBrowserPromptId)) return windowText(label);
+    if (HWND label = GetDlgItem(dialog, kBrowserPromptId)) return detail::windowText(label);
   }
   return caption();
 }
@@ -70,7 +61,7 @@ std::string ModalDialog::text() const {
 std::vector<std::string> ModalDialog::buttons() const {
   if (form_) return detail::formButtonCaptions(form_);
   std::vector<std::string> out;
-  for (HWND b : systemButtons(toHwnd(window_))) out.push_back(windowText(b));
+  for (HWND b : systemButtons(toHwnd(window_))) out.push_back(detail::windowText(b));
   return out;
 }
 
@@ -97,7 +88,7 @@ bool ModalDialog::clickButton(std::string_view caption) {
   const std::string wanted = detail::withoutAccessMarks(caption);
   HWND dialog = toHwnd(window_);
   for (HWND b : systemButtons(dialog))
-    if (detail::withoutAccessMarks(windowText(b)) == wanted && IsWindowEnabled(b)) {
+    if (detail::withoutAccessMarks(detail::windowText(b)) == wanted && IsWindowEnabled(b)) {
       // What a click on it tells the dialog, without depending on the
       // dialog being the active window (BM_CLICK does).
       SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED), reinterpret_cast<LPARAM>(b));

@@ -372,6 +372,8 @@ std::wstring wideText(HWND hwnd) {
   return text;
 }
 
+std::string windowText(HWND hwnd) { return hwnd ? fromWide(wideText(hwnd)) : std::string(); }
+
 Control* controlOf(HWND hwnd) {
   WindowData* d = dataOf(hwnd);
   return d ? d->control : nullptr;

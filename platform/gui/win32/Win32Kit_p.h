@@ -82,8 +82,10 @@ class QuietChange {
 // Whether the window is of that class (letter case aside: "Edit", "#32770").
 bool hasClass(HWND hwnd, const wchar_t* name);
 
-// A window's text, as the system holds it.
+// A window's text, as the system holds it, and as program text ("" for no
+// window).
 std::wstring wideText(HWND hwnd);
+std::string windowText(HWND hwnd);
 
 // The kit's class of self-drawn windows (panes, labels, group boxes,
 // images, glass buttons) and of forms.
